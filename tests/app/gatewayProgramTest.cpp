@@ -14,6 +14,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -152,6 +153,86 @@ TEST(GatewayProgram, AClientThatNeverReadsIsClosedAndOthersAreServed) {
     ::close(hog);
     ::close(other);
     EXPECT_TRUE(gateway.stop()) << "SIGTERM ends the gateway";
+}
+
+long long residentKib(qint64 pid) {
+    QFile status(u"/proc/"_s + QString::number(pid) + u"/status"_s);
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return -1;
+}
+
+// A thousand clients that each send 4 KiB of HELP and never read: the replies waiting for each are
+// bounded, so the gateway's memory grows by about that bound each, not by all it would answer.
+TEST(GatewayProgram, MemoryForClientsThatNeverReadIsBounded) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "a sanitizer build keeps freed memory in quarantine: its figures are not the program's";
+#endif
+    constexpr int clients = 1000;
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_max < 2 * clients + 100) {
+        GTEST_SKIP() << "the descriptor limit is below " << 2 * clients + 100;
+    }
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    GatewayProcess gateway({});
+    ASSERT_NE(gateway.port(), 0) << gateway.err().toStdString();
+    const long long before = residentKib(gateway.pid());
+    ASSERT_GT(before, 0);
+    const QByteArray helps = QByteArray("HELP\r\n").repeated(4096 / 6);
+    std::vector<int> fds;
+    for (int i = 0; i < clients; ++i) {
+        const int fd = connectTo(gateway.port());
+        ASSERT_GE(fd, 0) << "client " << i;
+        ASSERT_TRUE(sendAll(fd, helps));
+        fds.push_back(fd);
+    }
+    // Until the gateway has read and answered what it will: its memory stops growing.
+    long long after = residentKib(gateway.pid());
+    for (int i = 0; i < 40; ++i) {
+        ::usleep(250 * 1000);
+        const long long now = residentKib(gateway.pid());
+        if (std::abs(now - after) < 512 && i > 2) {
+            break;
+        }
+        after = now;
+    }
+    // The unread bound, the allocator's slack over it, a line read, and the connection itself.
+    const long long boundKib = clients * (64 + 48);
+    EXPECT_LT(after - before, boundKib) << "grew by " << (after - before) / 1024 << " MiB";
+    const int other = connectTo(gateway.port());
+    EXPECT_TRUE(greeted(readUntil(other, greeted, 5000))) << "another client is still greeted";
+    ::close(other);
+    for (const int fd : fds) {
+        ::close(fd);
+    }
+    EXPECT_TRUE(gateway.stop());
+}
+
+// A client that sends many commands at once and reads its replies as they come gets every one, in
+// order, however far the replies outrun what the socket holds.
+TEST(GatewayProgram, AClientThatSendsABurstAndReadsGetsEveryReply) {
+    GatewayProcess gateway({});
+    ASSERT_NE(gateway.port(), 0) << gateway.err().toStdString();
+    const int client = connectTo(gateway.port(), 4096);
+    ASSERT_GE(client, 0);
+    ASSERT_TRUE(greeted(readUntil(client, greeted, 5000)));
+    constexpr int helps = 3000; // 24,000 reply lines, far past the unread bound
+    ASSERT_TRUE(sendAll(client, QByteArray("HELP\r\n").repeated(helps) + "QUIT\r\n"));
+    bool closed = false;
+    const QByteArray replies = readUntil(
+        client, [](const QByteArray& r) { return r.contains("221 "); }, 20000, &closed);
+    EXPECT_EQ(replies.count("250 End of Help Information"), helps);
+    EXPECT_TRUE(replies.endsWith("221 OK, Goodbye\r\n")) << replies.right(200).toStdString();
+    ::close(client);
+    EXPECT_TRUE(gateway.stop());
 }
 
 // The tail of a line longer than the gateway takes is dropped up to its line end: it is never run

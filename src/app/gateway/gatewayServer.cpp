@@ -19,8 +19,9 @@ namespace corvane::gateway {
 
 // One client: reads lines, answers them in order (a reply that is held back holds back the ones
 // after it), and ends on QUIT, on the client's close or after the idle time-out. The socket never
-// blocks: replies the client does not read wait here, and a client that lets them pile up past a
-// bound is closed, so one client can never stop the others.
+// blocks: replies the client does not read wait here, up to a bound; past it the client's further
+// lines wait unread until it reads, and one that reads nothing for a while is closed, so one client
+// can never stop the others or take more than its share of memory.
 class GatewayConnection final : public QObject {
 public:
     GatewayConnection(int fd, const GatewayRules& rules, int idleTimeoutSeconds, PagesSent pageSent,
@@ -44,6 +45,8 @@ public:
         if (idleTimeoutSeconds > 0) {
             m_idle.start(idleTimeoutSeconds * 1000);
         }
+        m_stalled.setSingleShot(true);
+        connect(&m_stalled, &QTimer::timeout, this, [this] { end(); });
         m_held.setSingleShot(true);
         connect(&m_held, &QTimer::timeout, this, [this] { sendQueued(true); });
         queue({SessionReply{SnppSession::greeting(), 0, false}});
@@ -55,8 +58,10 @@ public:
     }
 
     static constexpr qsizetype maxLine = 8192;
-    // Replies written and not yet read by the client; a client past it is closed.
+    // Replies written and not yet read by the client: past it, the client's lines wait unanswered
+    // until it reads; if it reads nothing for stalledMs, it is closed.
     static constexpr qsizetype maxUnread = 64 * 1024;
+    static constexpr int stalledMs = 5000;
     // Replies waiting their turn behind a held one.
     static constexpr std::size_t maxQueuedReplies = 256;
     // How long replies still to go out may take after QUIT or the idle reply.
@@ -84,11 +89,18 @@ private:
             m_discarding = false;
         }
         m_input.append(buffer + from, n - from);
+        handleInput();
+    }
+    // Answers the complete lines read, until the replies waiting for the client pass the bound:
+    // then nothing more is read or answered until it has read them (its own sending stops when the
+    // socket's buffers are full), so memory for a client that does not read stays bounded. One that
+    // makes no progress for a while is closed.
+    void handleInput() {
         // The replies to all the lines of one delivery go out together (one send, not one each,
         // which Nagle's algorithm would hold back behind the client's delayed acknowledgement).
         m_batching = true;
         qsizetype at;
-        while (!m_closing && !m_draining && (at = m_input.indexOf('\n')) >= 0) {
+        while (!m_closing && !m_draining && !m_paused && (at = m_input.indexOf('\n')) >= 0) {
             QByteArray bytes = m_input.left(at);
             m_input.remove(0, at + 1);
             if (bytes.endsWith('\r')) {
@@ -99,8 +111,13 @@ private:
                 m_idle.start();
             }
             queue(m_session.handleLine(fromCodePage(bytes)));
+            if (m_output.size() > maxUnread) {
+                m_batching = false;
+                flush();
+                m_batching = true;
+            }
         }
-        if (m_input.size() > maxLine) {
+        if (!m_paused && m_input.size() > maxLine) {
             m_input.clear();
             m_discarding = true;
             queue({SessionReply{u"500 Error, Line Too Long\r\n"_s, 0, false}});
@@ -162,17 +179,30 @@ private:
                 return;
             }
             m_output.remove(0, n);
+            if (m_paused) {
+                m_stalled.start(); // it reads: the wait starts again
+            }
         }
         if (m_closing) {
-            return;
-        }
-        if (m_output.size() > maxUnread) {
-            end(); // the client does not read its replies
             return;
         }
         m_write.setEnabled(!m_output.isEmpty());
         if (m_output.isEmpty() && m_draining) {
             end();
+            return;
+        }
+        if (!m_paused && m_output.size() > maxUnread) {
+            m_paused = true;
+            m_read.setEnabled(false);
+            m_stalled.start(stalledMs);
+        } else if (m_paused && m_output.size() <= maxUnread / 2) {
+            m_paused = false;
+            m_stalled.stop();
+            if (!m_draining) {
+                m_read.setEnabled(true);
+                // Lines read before the pause are answered now, as a new delivery would be.
+                QTimer::singleShot(0, this, [this] { handleInput(); });
+            }
         }
     }
     void end() {
@@ -184,6 +214,7 @@ private:
         m_write.setEnabled(false);
         m_idle.stop();
         m_held.stop();
+        m_stalled.stop();
         ::shutdown(m_fd, SHUT_RDWR);
         // Removed from the server once this notification has returned.
         QTimer::singleShot(0, this, [this] { m_ended(this); });
@@ -196,12 +227,14 @@ private:
     QSocketNotifier m_write;
     QTimer m_idle;
     QTimer m_held;
+    QTimer m_stalled;
     QByteArray m_input;
     QByteArray m_output;
     std::deque<SessionReply> m_replies;
     bool m_discarding = false;
     bool m_batching = false;
     bool m_draining = false;
+    bool m_paused = false; // reading waits for the client to read its replies
     bool m_closing = false;
 };
 
