@@ -1,10 +1,13 @@
-// corvane-contacts as scripts run it: the real program beside a real contacts table in a directory
-// of its own, the table checked afterwards through a cursor of the test's own.
+// corvane-contacts as scripts run it: its commands run in this process on captured streams, beside a
+// real contacts table in a directory of its own, the table checked afterwards through a cursor of
+// the test's own; and the program itself, once, as a process.
+#include "app/programs/programs.h"
 #include "contactsFixture.h"
 #include "hostileFiles.h"
 #include "namedRows.h"
 #include "otherProgram.h"
 #include "printers.h"
+#include "programRun.h"
 
 #include <QFile>
 #include <QProcess>
@@ -19,17 +22,14 @@ namespace {
 
 using test::PrintTo;
 
-struct Result {
-    int exitCode = -1;
-    QStringList out;
-    QStringList err;
-};
+using Result = test::ProgramRun;
 
 class CorvaneContacts : public test::ContactsFixture {
 protected:
-    CorvaneContacts() { QFile::copy(QString::fromUtf8(CORVANE_CONTACTS_PROGRAM), dir.filePath(u"corvane-contacts"_s)); }
-
-    Result run(const QStringList& args) {
+    Result run(const QStringList& args) { return test::runInProcess(*program, args, dir.path()); }
+    // The program as a process, copied beside the table.
+    Result runProcess(const QStringList& args) {
+        QFile::copy(QString::fromUtf8(CORVANE_CONTACTS_PROGRAM), dir.filePath(u"corvane-contacts"_s));
         QProcess process;
         process.setWorkingDirectory(dir.path());
         process.start(dir.filePath(u"corvane-contacts"_s), args);
@@ -41,6 +41,7 @@ protected:
         r.err = QString::fromUtf8(process.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
         return r;
     }
+    std::unique_ptr<cli::Program> program = programs::contactsProgram();
     // The table as the program's own cursor reads it: name, ID, service and group flags.
     QStringList stored() {
         contactsCursor cursor(dataModule);
@@ -87,7 +88,8 @@ struct RefusedAdd {
 
 class RefusedAdds : public CorvaneContacts, public ::testing::WithParamInterface<RefusedAdd> {};
 
-// Refused as the contacts window refuses them, with its messages, and nothing is stored.
+// Refused as the contacts window refuses them, with its messages, and nothing is stored; a command
+// line that is no request at all is a usage error (2) before the table is touched.
 TEST_P(RefusedAdds, ChangeNothing) {
     const RefusedAdd& c = GetParam();
     ASSERT_EQ(run({u"add"_s, u"Ann Lee"_s, u"5551"_s}).exitCode, 0);
@@ -117,7 +119,27 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedAdd{"no such command",
                    {u"rename"_s, u"Bob"_s},
                    2,
-                   u"'rename' is not a command; the commands are list, add, remove, import and export"_s}),
+                   u"'rename' is not a command; the commands are list, add, remove, import and export"_s},
+        RefusedAdd{"no command", {}, 2, u"say what to do: list, add, remove, import or export"_s},
+        RefusedAdd{"an option of another command",
+                   {u"remove"_s, u"Ann Lee"_s, u"--service"_s, u"2"_s},
+                   2,
+                   u"remove: Unknown option 'service'."_s},
+        RefusedAdd{"an option before the command", {u"--group"_s, u"3"_s, u"list"_s}, 2, u"Unknown option 'group'."_s},
+        RefusedAdd{
+            "an argument too many", {u"remove"_s, u"Ann"_s, u"Lee"_s}, 2, u"usage: corvane-contacts remove NAME"_s},
+        RefusedAdd{"an argument too few",
+                   {u"add"_s, u"Bob"_s},
+                   2,
+                   u"usage: corvane-contacts add NAME PAGERID [--service N] [--group N]..."_s},
+        RefusedAdd{"a second group to list",
+                   {u"list"_s, u"--group"_s, u"1"_s, u"--group"_s, u"2"_s},
+                   2,
+                   u"list shows one group at a time"_s},
+        RefusedAdd{"an option without its value",
+                   {u"add"_s, u"Bob"_s, u"5552"_s, u"--group"_s},
+                   2,
+                   u"add: Missing value after '--group'."_s}),
     test::NamedByWhat());
 
 struct LockCase {
@@ -223,15 +245,21 @@ TEST_F(CorvaneContacts, AnUnreadableStoredValueIsNamedByContactAndField) {
                                  u"'memberGr2'"_s});
 }
 
-TEST_F(CorvaneContacts, HelpAndVersionAnswerWithoutTheTable) {
+// The program itself: help and version without the table, each command's own help, and the exit
+// statuses of a usage error and of a missing table.
+TEST_F(CorvaneContacts, AsAProcessAnswersHelpAndVersionWithoutTheTable) {
     QFile::remove(dir.filePath(u"contacts.nx1"_s));
-    const Result help = run({u"--help"_s});
+    const Result help = runProcess({u"--help"_s});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.join(u'\n').contains(u"import --tsv FILE"_s));
-    const Result version = run({u"--version"_s});
+    EXPECT_TRUE(help.out.join(u'\n').contains(u"import [--tsv] FILE"_s));
+    const Result commandHelp = runProcess({u"add"_s, u"--help"_s});
+    EXPECT_EQ(commandHelp.exitCode, 0);
+    EXPECT_EQ(commandHelp.out.value(0), u"Usage: corvane-contacts add [options] NAME PAGERID"_s);
+    const Result version = runProcess({u"--version"_s});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, QStringList{u"corvane-contacts "_s + QStringLiteral(CORVANE_VERSION)});
-    const Result noTable = run({u"list"_s});
+    EXPECT_EQ(runProcess({u"list"_s, u"extra"_s}).exitCode, 2);
+    const Result noTable = runProcess({u"list"_s});
     EXPECT_EQ(noTable.exitCode, 1);
     EXPECT_TRUE(noTable.err.value(0).startsWith(u"corvane-contacts: Contacts table not found: "_s))
         << noTable.err.join(u'\n').toStdString();

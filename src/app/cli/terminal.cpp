@@ -39,7 +39,7 @@ void printDataLine(FILE* stream, const QString& text) {
 }
 
 void Messages::say(const QString& text) const {
-    printLine(stderr, m_program + u": "_s + text);
+    printLine(m_stream, m_program + u": "_s + text);
 }
 
 } // namespace corvane::cli

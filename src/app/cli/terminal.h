@@ -22,12 +22,14 @@ void printDataLine(FILE* stream, const QString& text);
 // A program's messages on standard error, each after its name: "corvane-page: ...".
 class Messages {
 public:
-    explicit Messages(QString program)
-        : m_program(std::move(program)) {}
+    explicit Messages(QString program, FILE* stream = stderr)
+        : m_program(std::move(program))
+        , m_stream(stream) {}
     void say(const QString& text) const;
 
 private:
     QString m_program;
+    FILE* m_stream;
 };
 
 } // namespace corvane::cli
