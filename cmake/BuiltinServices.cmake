@@ -118,7 +118,8 @@ endfunction()
 # and benchmarks that need it to page servers of their own.
 function(corvane_page_for_services target prefix dir)
     corvane_builtin_services(${target}_services ${prefix})
-    add_executable(${target} ${PROJECT_SOURCE_DIR}/src/app/corvanePage.cpp)
+    add_executable(${target} ${PROJECT_SOURCE_DIR}/src/app/corvanePage.cpp
+                             ${PROJECT_SOURCE_DIR}/src/app/programs/pageProgram.cpp)
     target_link_libraries(${target} PRIVATE corvane_cli corvane_core ${target}_services)
     # Such a build pages only the servers its test gives it: a site's /etc/corvane/services.ini on the
     # machine must not point it elsewhere.

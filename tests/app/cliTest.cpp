@@ -1,9 +1,11 @@
-// The command-line programs' shared layer, in process.
+// The command-line programs' shared layer, and the programs' command lines, in process.
 #include "app/cli/exitStatus.h"
 #include "app/cli/outputFile.h"
 #include "app/cli/terminal.h"
+#include "app/programs/programs.h"
 #include "namedRows.h"
 #include "printers.h"
+#include "programRun.h"
 #include "tempWorkingDir.h"
 
 #include <QDir>
@@ -81,6 +83,156 @@ TEST_F(OutputFileTest, AFolderOrAPipeNobodyReadsIsRefused) {
     EXPECT_EQ(error, u"a folder, not a file"_s);
     EXPECT_FALSE(cli::OutputFile::prepare(u"pipe"_s, error));
     EXPECT_EQ(error, u"a pipe that nobody reads"_s);
+}
+
+enum class Which { Page, Contacts, Gateway };
+
+std::unique_ptr<cli::Program> programOf(Which which) {
+    switch (which) {
+    case Which::Page:
+        return programs::pageProgram();
+    case Which::Contacts:
+        return programs::contactsProgram();
+    case Which::Gateway:
+        break;
+    }
+    return programs::gatewayProgram();
+}
+
+struct UsageCase {
+    const char* what;
+    Which program;
+    QStringList args;
+    QByteArray input; // standard input
+    QString message;  // the whole of standard error
+};
+
+class UsageErrors : public ::testing::TestWithParam<UsageCase> {
+protected:
+    test::TempWorkingDir dir; // the settings file and the logs of a run are made here
+};
+
+// A command line that is no request is refused with exit status 2 and one line on standard error
+// after the program's name, before anything is sent, read from a table or listened on; and the
+// line shows what the user typed as text, never as the control characters it held.
+TEST_P(UsageErrors, EndWithStatusTwoAndOneLine) {
+    const UsageCase& c = GetParam();
+    const test::ProgramRun run = test::runInProcess(*programOf(c.program), c.args, dir.path(), c.input);
+    EXPECT_EQ(run.exitCode, cli::code(cli::ExitStatus::Usage));
+    EXPECT_EQ(run.err, QStringList{c.message});
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, UsageErrors,
+    ::testing::Values(
+        UsageCase{"page: no recipient",
+                  Which::Page,
+                  {u"Hi"_s},
+                  {},
+                  u"corvane-page: choose the recipients one way: --to NAME (once or more) and --to-file FILE, --group "
+                  u"N or --id PAGERID"_s},
+        UsageCase{"page: two ways",
+                  Which::Page,
+                  {u"--to"_s, u"Ann"_s, u"--group"_s, u"2"_s, u"Hi"_s},
+                  {},
+                  u"corvane-page: choose the recipients one way: --to NAME (once or more) and --to-file FILE, --group "
+                  u"N or --id PAGERID"_s},
+        UsageCase{"page: group 11, said before standard input is read",
+                  Which::Page,
+                  {u"--group"_s, u"11"_s},
+                  {},
+                  u"corvane-page: --group takes a group number from 1 to 10"_s},
+        UsageCase{"page: a pager ID with a blank",
+                  Which::Page,
+                  {u"--id"_s, u"555 0100"_s, u"Hi"_s},
+                  {},
+                  u"corvane-page: --id takes a pager ID as one word, without blanks or control characters: pager "
+                  u"ID \"555 0100\" is not one word"_s},
+        UsageCase{"page: a hold of 5 digits",
+                  Which::Page,
+                  {u"--id"_s, u"5550100"_s, u"--hold"_s, u"12345"_s, u"Hi"_s},
+                  {},
+                  u"corvane-page: --hold takes the delivery time as 12 digits, YYMMDDHHMMSS"_s},
+        UsageCase{"page: the message in two arguments",
+                  Which::Page,
+                  {u"--id"_s, u"5550100"_s, u"Hi"_s, u"there"_s},
+                  {},
+                  u"corvane-page: give the message as one argument (quote it), or \"-\" to read it from standard "
+                  u"input"_s},
+        UsageCase{"page: a failed list for a pager ID",
+                  Which::Page,
+                  {u"--id"_s, u"5550100"_s, u"--failed-file"_s, u"f"_s, u"Hi"_s},
+                  {},
+                  u"corvane-page: --failed-file lists contacts by name; a pager ID given with --id has none"_s},
+        UsageCase{"page: a message on standard input too long",
+                  Which::Page,
+                  {u"--id"_s, u"5550100"_s},
+                  QByteArray(1200, 'x'),
+                  u"corvane-page: the message on standard input is longer than 999 characters; at most 999 can be "
+                  u"paged"_s},
+        UsageCase{"page: a names file that is not there, named as typed",
+                  Which::Page,
+                  {u"--to-file"_s, u"no\x1b[2Jfile"_s, u"Hi"_s},
+                  {},
+                  u"corvane-page: --to-file no\\x1b[2Jfile: no such file"_s},
+        UsageCase{"page: an empty services file name",
+                  Which::Page,
+                  {u"--id"_s, u"5550100"_s, u"--services"_s, u""_s, u"Hi"_s},
+                  {},
+                  u"corvane-page: --services needs a file name"_s},
+        UsageCase{"page: -C into nothing",
+                  Which::Page,
+                  {u"-C"_s, u"/nonexistent"_s, u"--id"_s, u"1"_s, u"Hi"_s},
+                  {},
+                  u"corvane-page: -C /nonexistent: no such directory"_s},
+        UsageCase{"page: an unknown option",
+                  Which::Page,
+                  {u"--too"_s, u"Ann"_s},
+                  {},
+                  u"corvane-page: Unknown option 'too'."_s},
+        UsageCase{"contacts: a command with an escape sequence",
+                  Which::Contacts,
+                  {u"\x1b[31mlist"_s},
+                  {},
+                  u"corvane-contacts: '\\x1b[31mlist' is not a command; the commands are list, add, remove, import "
+                  u"and export"_s},
+        UsageCase{"gateway: a port past 65535",
+                  Which::Gateway,
+                  {u"--port"_s, u"70000"_s},
+                  {},
+                  u"corvane-gateway: --port takes a whole number from 0 to 65535"_s},
+        UsageCase{"gateway: a login without its password",
+                  Which::Gateway,
+                  {u"--login"_s, u"ops"_s},
+                  {},
+                  u"corvane-gateway: --login takes ID,PASSWORD"_s},
+        UsageCase{"gateway: a login file that is not there",
+                  Which::Gateway,
+                  {u"--login-file"_s, u"none"_s},
+                  {},
+                  u"corvane-gateway: --login-file none: no such file"_s},
+        UsageCase{"gateway: an argument it does not take",
+                  Which::Gateway,
+                  {u"extra"_s},
+                  {},
+                  u"corvane-gateway: takes no arguments: extra"_s}),
+    test::NamedByWhat());
+
+// Every program answers --version and --help the same way, on standard output, with status 0.
+TEST(Programs, AnswerVersionAndHelpAlike) {
+    const test::TempWorkingDir dir;
+    for (const Which which : {Which::Page, Which::Contacts, Which::Gateway}) {
+        const std::unique_ptr<cli::Program> program = programOf(which);
+        const test::ProgramRun version = test::runInProcess(*program, {u"--version"_s}, dir.path());
+        EXPECT_EQ(version.exitCode, 0);
+        EXPECT_EQ(version.out, QStringList{program->name() + u' ' + QStringLiteral(CORVANE_VERSION)});
+        const test::ProgramRun help = test::runInProcess(*program, {u"--help"_s}, dir.path());
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_TRUE(help.out.value(0).startsWith(u"Usage: "_s + program->name() + u" [options]"_s))
+            << help.out.value(0).toStdString();
+        EXPECT_TRUE(help.err.isEmpty());
+    }
 }
 
 } // namespace
