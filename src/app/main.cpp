@@ -42,12 +42,7 @@ int main(int argc, char** argv) {
     dialogs.setParent(&windows->Form1);
     // Logging out of the desktop (SIGTERM), like Ctrl-C where it was started: a running job ends as
     // corvane-page's does, everyone left named in the results and the log, and then the program.
-    const corvane::cli::StopSignals stop(
-        [&] {
-            windows->Form1.engine().cancelJob(QStringLiteral("ERROR: Send cancelled, the program was stopped."));
-            QApplication::quit();
-        },
-        1);
+    const auto stop = corvane::cli::stopJobOnSignals(windows->Form1.engine(), [] { QApplication::quit(); });
     windows->Form1.show();
     return QApplication::exec();
 }

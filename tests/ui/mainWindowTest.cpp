@@ -1,3 +1,4 @@
+#include "app/cli/startUp.h"
 #include "engine/pagingEngine.h"
 #include "eventLoopWait.h"
 #include "guiFixture.h"
@@ -16,9 +17,11 @@
 #include <QStatusBar>
 #include <QTest>
 #include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -419,6 +422,52 @@ TEST_F(MainWindow, AMemberLeftOutAtSendIsShownAndPagedAgainAsTheListShows) {
     EXPECT_EQ(results.lines(), QStringList{zedLeftOut});
     EXPECT_FALSE(again->isVisible());
     EXPECT_EQ(server.sessions(), 1) << "nobody else was paged again";
+}
+
+} // namespace
+} // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Logging out of the desktop sends SIGTERM: a job under way ends as Cancel ends it, with everyone
+// not yet paged named in the results and the activity log, and then the program is asked to quit.
+// A real signal, to this process, through the handler the program installs.
+TEST_F(MainWindow, AStopSignalEndsARunningJobInOrderAndThenTheProgram) {
+    test::ScriptedSnppServer server([](const std::string& line, int) {
+        if (line == "PAGE 5552222") {
+            test::ScriptedSnppServer::Reply slow(std::string("250 Pager ID Accepted\r\n"));
+            slow.delayMs = 3000; // Bob's page is under way when the signal comes
+            return slow;
+        }
+        return test::ScriptedSnppServer::standardReply(line);
+    });
+    QDir().mkdir(u"logs"_s);
+    writeSettings("[Groups]\r\ngroup1Name=Night\r\n[LOGGING]\r\nloggingEnabled=1\r\nloggingDir=./logs/\r\n");
+    TForm1& f =
+        start({{u"Ann"_s, u"5551111"_s, 1, {1}}, {u"Bob"_s, u"5552222"_s, 1, {1}}, {u"Cy"_s, u"5553333"_s, 1, {1}}});
+    test::pointService(f.engine().serviceTable(), 1, u"127.0.0.1"_s, server.port());
+    bool quitAsked = false;
+    const auto stop = cli::stopJobOnSignals(f.engine(), [&] { quitAsked = true; });
+    test::MainWindowUi window = ui(f);
+    QTest::mouseClick(window.groupsListBox->viewport(), Qt::LeftButton, {},
+                      window.groupsListBox->visualItemRect(window.groupsListBox->item(0)).center());
+    window.messageMemo->setPlainText(u"Fire drill"_s);
+    QTest::mouseClick(window.sendButton, Qt::LeftButton);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return windows->sendingMemoForm.lines().contains(u"Sending to: Bob ..."_s); }, 5000));
+    ::kill(::getpid(), SIGTERM);
+    ASSERT_TRUE(test::waitUntil([&] { return quitAsked; }, 3000)) << "the signal reached the program";
+    EXPECT_TRUE(f.engine().isIdle());
+    const QStringList lines = windows->sendingMemoForm.lines();
+    EXPECT_TRUE(lines.contains(u"MESSAGE SENT OK"_s)) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(u"cancelled"_s).size(), 2) << "Bob and Cy: " << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(u"1 of 3 MESSAGES SENT OK"_s)) << lines.join(u'\n').toStdString();
+    QByteArray log;
+    for (const QString& name : QDir(u"logs"_s).entryList(QDir::Files)) {
+        log += dir.read(u"logs/"_s + name);
+    }
+    EXPECT_TRUE(log.contains("ERROR: Send cancelled, the program was stopped.")) << log.toStdString();
 }
 
 } // namespace

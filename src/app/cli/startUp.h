@@ -2,8 +2,13 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class QSocketNotifier;
+
+namespace corvane {
+class PagingEngine;
+}
 
 namespace corvane::cli {
 
@@ -27,5 +32,10 @@ private:
     std::function<void()> m_onStop;
     QSocketNotifier* m_notifier = nullptr;
 };
+
+// The stop signals of a program that pages (the desktop program, corvane-page): the first ends the
+// running job as Cancel ends it (the connection under way closed, everyone not yet paged named
+// "cancelled", the tally, a log line), then runs then; a second ends the program at once with 1.
+std::unique_ptr<StopSignals> stopJobOnSignals(PagingEngine& engine, std::function<void()> then);
 
 } // namespace corvane::cli

@@ -478,8 +478,7 @@ PageResult runJob(Request& request, const Settings& settings, const ServiceTable
     client.setEvents(&guarded);
     // Stopped mid-job (Ctrl-C, timeout, a service manager, a closed terminal), the job ends as a
     // Cancel of everything left: everyone is named, the tally printed, the list and the log written.
-    const cli::StopSignals stop([&] { engine.cancelJob(u"ERROR: Send cancelled, the program was stopped."_s); },
-                                exitNotPaged);
+    const auto stop = cli::stopJobOnSignals(engine, nullptr);
     engine.serviceTable() = services;
     engine.prepareSendJob();
     engine.setHoldValue(request.hold);
