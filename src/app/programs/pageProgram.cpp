@@ -85,7 +85,8 @@ public:
     ConsoleOutputs(bool json, const cli::Streams& streams)
         : m_json(json)
         , m_out(streams.out)
-        , m_err(streams.err) {}
+        , m_err(streams.err)
+        , m_messages(u"corvane-page"_s, streams.err) {}
 
     std::optional<JobReport> report;
     bool explained = false; // a reason for not paging someone is out already
@@ -123,10 +124,10 @@ public:
             return;
         }
         explained = true;
-        printLine(m_err, u"corvane-page: not paged: "_s + whoWasChosen(outcome) + u" ("_s + outcome.reason + u')');
+        m_messages.say(u"not paged: "_s + whoWasChosen(outcome) + u" ("_s + outcome.reason + u')');
     }
     void holdRefused(const QString& serviceName, const QString& reply) override {
-        printLine(m_err, u"corvane-page: hold refused by "_s + serviceName + u" ("_s + reply + u"); paged at once"_s);
+        m_messages.say(u"hold refused by "_s + serviceName + u" ("_s + reply + u"); paged at once"_s);
     }
     void jobEnded(const JobReport& ended) override {
         report = ended;
@@ -135,11 +136,13 @@ public:
 
     FILE* out() const { return m_out; }
     FILE* err() const { return m_err; }
+    const cli::Messages& messages() const { return m_messages; }
 
 private:
     bool m_json;
     FILE* m_out;
     FILE* m_err;
+    cli::Messages m_messages;
 };
 
 // Nobody is there to click OK: messages go to standard error.
@@ -490,7 +493,7 @@ PageResult runJob(Request& request, const Settings& settings, const ServiceTable
         // Nothing was started: the Send command refused the selection (its text is out already),
         // or nobody in it could be paged.
         if (!outputs.explained) {
-            printLine(outputs.err(), u"corvane-page: nobody in the selection can be paged"_s);
+            outputs.messages().say(u"nobody in the selection can be paged"_s);
         }
         if (json) {
             printEnd(json, outputs);
@@ -508,7 +511,7 @@ PageResult runJob(Request& request, const Settings& settings, const ServiceTable
         throw *failure;
     }
     if (!outputs.report) {
-        printLine(outputs.err(), u"corvane-page: the job ended without an outcome"_s);
+        outputs.messages().say(u"the job ended without an outcome"_s);
         if (json) {
             printEnd(json, outputs);
         }
@@ -527,7 +530,7 @@ PageResult pageFromCommandLine(Request& request, const Settings& settings, const
     try {
         return runJob(request, settings, services, json, outputs, environment.programDirectory);
     } catch (const Error& e) {
-        printLine(outputs.err(), u"corvane-page: "_s + e.text());
+        outputs.messages().say(e.text());
         if (json) {
             printEnd(json, outputs);
         }
