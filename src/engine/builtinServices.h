@@ -12,7 +12,12 @@ struct BuiltinService {
     int maxChars;
     int splitChars;
     bool reverseOrder;
-    const char16_t* beforePage; // a command line sent before every PAGE; empty: none
+    const char16_t* beforePage;     // a command line sent before every PAGE; empty: none
+    bool tls;                       // TLS to the service, its certificate checked
+    const char16_t* tlsTrust;       // PEM file of the authorities to trust; empty: the system's
+    const char16_t* tlsName;        // the name its certificate must carry; empty: the host
+    const char16_t* tlsCertificate; // the client's certificate (PEM); empty: none
+    const char16_t* tlsKey;         // its private key (PEM)
 };
 
 struct BuiltinServices {

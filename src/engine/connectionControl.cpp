@@ -58,6 +58,7 @@ bool PagingEngine::ConnectToNextService(int start) {
         try {
             m_client.setRemoteHost(service.realIP);
             m_client.setRemotePort(service.port);
+            m_client.setTls(service.tls);
         } catch (const Error&) {
             m_outputs.setStatusText(u"Error setting remotehost: "_s + service.realIP);
             m_outputs.appendResult(m_timeFormat.format(m_clock.now().time()) + u" ERROR setting remotehost: "_s +
@@ -206,6 +207,7 @@ void PagingEngine::tryAlt() {
     try {
         m_client.setRemoteHost(service.AltRealIP);
         m_client.setRemotePort(alternatePort);
+        m_client.setTls(service.tls); // the alternate of a TLS service is TLS as well
     } catch (const Error&) {
         m_outputs.setStatusText(u"Error setting remotehost: "_s + service.AltRealIP);
         // The log names whom this leaves unpaged: the one recipient of a single page, or everyone

@@ -211,6 +211,7 @@ void PagingEngine::startSingleRecipient(const RecipientSelection& selection) {
     try {
         m_client.setRemoteHost(service.realIP);
         m_client.setRemotePort(service.port);
+        m_client.setTls(service.tls);
     } catch (const Error&) {
         m_outputs.setStatusText(u"Error setting remotehost: "_s + service.realIP);
         writelogError(u"ERROR connecting to service"_s, true);

@@ -55,6 +55,11 @@ void fillBuiltinServiceTable(ServiceTable& table) {
         service.splitChars = values.splitChars;
         service.reverseOrder = values.reverseOrder;
         service.beforePage = QString::fromUtf16(values.beforePage);
+        service.tls.enabled = values.tls;
+        service.tls.trustFile = QString::fromUtf16(values.tlsTrust);
+        service.tls.verifyName = QString::fromUtf16(values.tlsName);
+        service.tls.certificateFile = QString::fromUtf16(values.tlsCertificate);
+        service.tls.keyFile = QString::fromUtf16(values.tlsKey);
     }
 
     splitIPintoParts(table);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/oneBased.h"
+#include "transport/tlsSettings.h"
 
 #include <QString>
 
@@ -28,6 +29,8 @@ struct serviceRecordType {
     // A command line some gateways need before every PAGE (for example to queue the page rather
     // than hold SEND until it has gone out); empty for none. Set only by the build.
     QString beforePage;
+    // TLS to the service's address and to its alternate alike.
+    TlsSettings tls;
 };
 
 constexpr int serviceCount = 12;

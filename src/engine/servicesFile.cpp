@@ -3,9 +3,12 @@
 #include "engine/serviceTable.h"
 #include "platform/userFile.h"
 #include "settings/iniFile.h"
+#include "transport/socketClient.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSslKey>
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -73,8 +76,9 @@ bool isHostText(QStringView host) {
 namespace {
 
 // The keys of a section, as the file is documented to spell them; the file may spell them in any case.
-const QStringList keyNames{u"name"_s,     u"address"_s,    u"alternate"_s, u"port"_s,
-                           u"maxChars"_s, u"splitChars"_s, u"reverse"_s,   u"beforePage"_s};
+const QStringList keyNames{u"name"_s,       u"address"_s,        u"alternate"_s,  u"port"_s, u"maxChars"_s,
+                           u"splitChars"_s, u"reverse"_s,        u"beforePage"_s, u"tls"_s,  u"tlsTrust"_s,
+                           u"tlsName"_s,    u"tlsCertificate"_s, u"tlsKey"_s};
 
 struct Section {
     int service = 0;
@@ -142,7 +146,41 @@ public:
             s.reverseOrder = number(0, 1, u"0 or 1"_s) == 1;
         } else if (key == u"beforePage"_s) {
             s.beforePage = text(beforePageMaxLength);
+        } else if (key == u"tls"_s) {
+            s.tls.enabled = number(0, 1, u"0 or 1"_s) == 1;
+        } else if (key == u"tlsName"_s) {
+            if (!isHostText(value)) {
+                fail(line, key, u"'%1' is not a host name or an address"_s.arg(value));
+            }
+            s.tls.verifyName = value;
+        } else if (key == u"tlsTrust"_s) {
+            s.tls.trustFile = readableFile(line, key, value);
+        } else if (key == u"tlsCertificate"_s) {
+            s.tls.certificateFile = readableFile(line, key, value);
+        } else if (key == u"tlsKey"_s) {
+            s.tls.keyFile = readableFile(line, key, value);
+            QString problem;
+            if (readTlsKey(s.tls.keyFile, problem).isNull()) {
+                fail(line, key, problem);
+            }
         }
+    }
+
+    // A file the service's TLS needs, named beside the services file or by its whole path; it must
+    // be there and readable now, so that a mistyped name stops the program before anything is sent.
+    QString readableFile(int line, const QString& key, const QString& value) const {
+        if (value.isEmpty()) {
+            fail(line, key, u"a file name is needed"_s);
+        }
+        const QString path = QFileInfo(QFileInfo(m_fileName).absoluteDir(), value).absoluteFilePath();
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            fail(line, key, path + u": no such file"_s);
+        }
+        if (!info.isFile() || !info.isReadable()) {
+            fail(line, key, path + u": not a file this program can read"_s);
+        }
+        return path;
     }
 
     void read(const QStringList& lines) {
@@ -190,7 +228,7 @@ public:
             if (known == keyNames.end()) {
                 fail(lineNumber, written,
                      u"no such key (name, address, alternate, port, maxChars, splitChars, reverse, "
-                     u"beforePage)"_s);
+                     u"beforePage, tls, tlsTrust, tlsName, tlsCertificate, tlsKey)"_s);
             }
             const QString& key = *known;
             if (section == nullptr) {
@@ -204,6 +242,7 @@ public:
         }
         for (const auto& [n, given] : sections) {
             checkChunkSize(given);
+            checkClientCertificate(given);
         }
     }
 
@@ -234,6 +273,19 @@ private:
              u"splitChars (%1) is greater than the message length this service was built with (maxChars %2); "
              u"give maxChars too, at least %1"_s.arg(s.splitChars)
                  .arg(s.maxChars));
+    }
+
+    // A client certificate is shown with its key, or not at all.
+    void checkClientCertificate(const Section& given) const {
+        const TlsSettings& tls = m_table[given.service].tls;
+        if (tls.certificateFile.isEmpty() == tls.keyFile.isEmpty()) {
+            return;
+        }
+        const bool certificateGiven = !tls.certificateFile.isEmpty();
+        const auto at = given.keys.find(certificateGiven ? u"tlsCertificate"_s : u"tlsKey"_s);
+        fail(at != given.keys.end() ? at->second : given.line, certificateGiven ? u"tlsCertificate"_s : u"tlsKey"_s,
+             certificateGiven ? u"a client certificate needs its key (tlsKey)"_s
+                              : u"a key needs its client certificate (tlsCertificate)"_s);
     }
 
     QString m_fileName;

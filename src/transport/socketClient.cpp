@@ -4,8 +4,13 @@
 #include "platform/error.h"
 #include "platform/systemError.h"
 
+#include <QFile>
 #include <QScopedValueRollback>
 #include <QSocketNotifier>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +18,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -105,13 +111,122 @@ Error activeError() {
     return Error(u"Cannot change value while socket is active"_s);
 }
 
+// A failed TLS attempt's status: not an errno, so no system text is ever taken for it.
+constexpr int tlsFailure = -1;
+
+QString dateOf(const QDateTime& when) {
+    return when.toUTC().toString(u"yyyy-MM-dd"_s);
+}
+
+// What the certificate check found, as the operator should read it: the first error says it (the
+// others follow from it, as a self-signed certificate is also one of an unknown issuer).
+QString certificateRefusal(const QList<QSslError>& errors, const QString& name) {
+    const QSslError& first = errors.constFirst();
+    for (const QSslError& e : errors) {
+        if (e.error() == QSslError::SelfSignedCertificate || e.error() == QSslError::SelfSignedCertificateInChain) {
+            return u"TLS: the certificate of %1 is not trusted (self-signed)"_s.arg(name);
+        }
+    }
+    for (const QSslError& e : errors) {
+        switch (e.error()) {
+        case QSslError::CertificateExpired:
+            return u"TLS: the certificate of %1 expired on %2"_s.arg(name, dateOf(e.certificate().expiryDate()));
+        case QSslError::CertificateNotYetValid:
+            return u"TLS: the certificate of %1 is not valid before %2"_s.arg(name,
+                                                                              dateOf(e.certificate().effectiveDate()));
+        case QSslError::HostNameMismatch: {
+            QStringList names = e.certificate().subjectAlternativeNames().values(QSsl::DnsEntry);
+            names += e.certificate().subjectAlternativeNames().values(QSsl::IpAddressEntry);
+            if (names.isEmpty()) {
+                names = e.certificate().subjectInfo(QSslCertificate::CommonName);
+            }
+            return u"TLS: the certificate is for %1, not for %2"_s.arg(names.join(u", "_s), name);
+        }
+        case QSslError::CertificateRevoked:
+            return u"TLS: the certificate of %1 was revoked"_s.arg(name);
+        case QSslError::UnableToGetLocalIssuerCertificate:
+        case QSslError::UnableToGetIssuerCertificate:
+        case QSslError::UnableToVerifyFirstCertificate:
+        case QSslError::CertificateUntrusted:
+        case QSslError::CertificateRejected: {
+            const QStringList issuer = e.certificate().issuerInfo(QSslCertificate::CommonName);
+            return u"TLS: the certificate of %1 is not trusted (issued by %2, which is not a trusted authority)"_s.arg(
+                name, issuer.isEmpty() ? u"an unnamed authority"_s : issuer.join(u", "_s));
+        }
+        default:
+            break;
+        }
+    }
+    return u"TLS: the certificate of %1 could not be verified: %2"_s.arg(name, first.errorString());
+}
+
+// The files a TLS connection needs, read when it is made (they may have changed since the services
+// file was read); a file that cannot be used is the attempt's failure.
+QSslConfiguration tlsConfiguration(const TlsSettings& tls, QString& problem) {
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!tls.trustFile.isEmpty()) {
+        const QList<QSslCertificate> trusted = QSslCertificate::fromPath(tls.trustFile, QSsl::Pem);
+        if (trusted.isEmpty()) {
+            problem = u"TLS: no certificate can be read from the trust file "_s + tls.trustFile;
+            return configuration;
+        }
+        configuration.setCaCertificates(trusted); // these only, not the system's as well
+    }
+    if (!tls.certificateFile.isEmpty()) {
+        const QList<QSslCertificate> own = QSslCertificate::fromPath(tls.certificateFile, QSsl::Pem);
+        if (own.isEmpty()) {
+            problem = u"TLS: no certificate can be read from "_s + tls.certificateFile;
+            return configuration;
+        }
+        QString keyProblem;
+        const QSslKey key = readTlsKey(tls.keyFile, keyProblem);
+        if (key.isNull()) {
+            problem = u"TLS: "_s + keyProblem;
+            return configuration;
+        }
+        configuration.setLocalCertificateChain(own);
+        configuration.setPrivateKey(key);
+    }
+    return configuration;
+}
+
 } // namespace
+
+QSslKey readTlsKey(const QString& fileName, QString& problem) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) {
+        problem = u"the key file %1 cannot be read: %2"_s.arg(fileName, systemErrorText(errno));
+        return {};
+    }
+    if ((st.st_mode & S_IROTH) != 0) {
+        problem = u"the key file %1 can be read by every user; make it readable only by those who page "
+                  u"(chmod o-r)"_s.arg(fileName);
+        return {};
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = u"the key file %1 cannot be read: %2"_s.arg(fileName, file.errorString());
+        return {};
+    }
+    const QByteArray pem = file.read(1024 * 1024);
+    for (const QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec, QSsl::Dsa}) {
+        const QSslKey key(pem, algorithm, QSsl::Pem, QSsl::PrivateKey);
+        if (!key.isNull()) {
+            return key;
+        }
+    }
+    problem = u"the key file %1 holds no private key in PEM form without a pass phrase"_s.arg(fileName);
+    return {};
+}
 
 SocketClient::SocketClient(QObject* parent)
     : QObject(parent) {}
 
 SocketClient::~SocketClient() {
     m_events = nullptr;
+    releaseTls(false);
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -162,6 +277,13 @@ void SocketClient::setRemotePort(int port) {
     m_port = port;
 }
 
+void SocketClient::setTls(const TlsSettings& tls) {
+    if (m_phase != Phase::Closed) {
+        throw activeError();
+    }
+    m_tls = tls;
+}
+
 void SocketClient::setConnected(bool connected) {
     if (connected) {
         if (m_phase != Phase::Closed) {
@@ -198,6 +320,11 @@ void SocketClient::setConnected(bool connected) {
 void SocketClient::setDataToSend(const QString& text) {
     if (m_phase != Phase::Open) {
         throw Error(u"Socket is not connected"_s);
+    }
+    if (m_ssl != nullptr) {
+        // Queued by the TLS socket, which writes as the connection takes it.
+        m_ssl->write(toCodePage(text));
+        return;
     }
     m_outQueue += toCodePage(text);
     int error = 0;
@@ -264,6 +391,10 @@ void SocketClient::onConnectingWritable() {
         return;
     }
     m_writeNotifier->setEnabled(false);
+    if (m_tls.enabled) {
+        startTls();
+        return;
+    }
     disconnect(m_writeNotifier, nullptr, this, nullptr);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { onOpenWritable(); });
     m_readNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
@@ -306,10 +437,14 @@ void SocketClient::onReadable() {
         return;
     }
     buffer.truncate(n);
+    deliver(buffer);
+}
+
+void SocketClient::deliver(const QByteArray& bytes) {
     {
         const QScopedValueRollback inDataIn(m_inDataIn, true);
         if (m_events != nullptr) {
-            m_events->clientSocketDataIn(*this, fromCodePage(buffer), false);
+            m_events->clientSocketDataIn(*this, fromCodePage(bytes), false);
         }
     }
     if (m_closeRequested && m_phase == Phase::Open) {
@@ -317,9 +452,154 @@ void SocketClient::onReadable() {
     }
 }
 
+// The TCP connection is made: the TLS socket takes it over for the handshake. Until the server's
+// certificate is verified the attempt is still under way (an abandon stays silent, the watchdog
+// keeps counting), and nothing of the program's reaches the connection.
+void SocketClient::startTls() {
+    QString problem;
+    const QSslConfiguration configuration = tlsConfiguration(m_tls, problem);
+    if (!problem.isEmpty()) {
+        releaseSocket();
+        m_nextAddress = m_addresses.size(); // the same files would fail at every address
+        const quint64 attempt = m_attempt;
+        QTimer::singleShot(0, this, [this, attempt, problem] {
+            if (attempt != m_attempt || m_phase != Phase::Connecting) {
+                return;
+            }
+            m_phase = Phase::Closed;
+            if (m_events != nullptr) {
+                m_events->clientSocketConnected(*this, tlsFailure, problem);
+            }
+        });
+        return;
+    }
+    for (QSocketNotifier** notifier : {&m_readNotifier, &m_writeNotifier}) {
+        if (*notifier != nullptr) {
+            (*notifier)->setEnabled(false);
+            (*notifier)->deleteLater();
+            *notifier = nullptr;
+        }
+    }
+    m_ssl = new QSslSocket(this);
+    m_ssl->setSslConfiguration(configuration);
+    m_ssl->setPeerVerifyName(m_tls.verifyName.isEmpty() ? m_host : m_tls.verifyName);
+    m_sslErrors.clear();
+    connect(m_ssl, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) { m_sslErrors = errors; });
+    connect(m_ssl, &QSslSocket::encrypted, this, [this] { onTlsEncrypted(); });
+    connect(m_ssl, &QSslSocket::errorOccurred, this, [this] { onTlsFailed(); });
+    connect(m_ssl, &QSslSocket::disconnected, this, [this] { onTlsFailed(); });
+    connect(m_ssl, &QSslSocket::readyRead, this, [this] { onTlsReadable(); });
+    const int fd = std::exchange(m_fd, -1); // the TLS socket owns it now
+    if (!m_ssl->setSocketDescriptor(fd, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
+        ::close(fd);
+        onTlsFailed();
+        return;
+    }
+    m_ssl->startClientEncryption();
+}
+
+void SocketClient::onTlsEncrypted() {
+    if (m_phase != Phase::Connecting) {
+        return;
+    }
+    m_phase = Phase::Open;
+    if (m_events != nullptr) {
+        m_events->clientSocketConnected(*this, 0, QString());
+    }
+    if (m_ssl != nullptr && m_ssl->bytesAvailable() > 0) {
+        onTlsReadable(); // the greeting may have come with the end of the handshake
+    }
+}
+
+void SocketClient::onTlsFailed() {
+    if (m_ssl == nullptr) {
+        return;
+    }
+    const QString name = m_tls.verifyName.isEmpty() ? m_host : m_tls.verifyName;
+    if (m_phase == Phase::Connecting) {
+        QString reason;
+        if (!m_sslErrors.isEmpty()) {
+            reason = certificateRefusal(m_sslErrors, name);
+        } else if (m_ssl->error() == QAbstractSocket::RemoteHostClosedError ||
+                   m_ssl->state() == QAbstractSocket::UnconnectedState) {
+            reason = u"TLS: %1 closed the connection during the handshake (is it a TLS endpoint?)"_s.arg(m_host);
+        } else if (m_ssl->errorString().contains(u"wrong version number"_s) ||
+                   m_ssl->errorString().contains(u"packet length too long"_s)) {
+            // What the server sent first is no TLS record: a clear-text SNPP greeting, most likely.
+            reason = u"TLS: %1 does not speak TLS on port %2 (it answered in clear text)"_s.arg(m_host).arg(m_port);
+        } else {
+            reason = u"TLS: the handshake with %1 failed: %2"_s.arg(m_host, m_ssl->errorString());
+        }
+        releaseTls(false);
+        m_phase = Phase::Closed;
+        // One verdict for the server, not one per address: the next address is the same server.
+        if (m_events != nullptr) {
+            m_events->clientSocketConnected(*this, tlsFailure, reason);
+        }
+        return;
+    }
+    if (m_phase != Phase::Open) {
+        return;
+    }
+    if (m_ssl->bytesAvailable() > 0) {
+        onTlsReadable();
+        if (m_ssl == nullptr || m_phase != Phase::Open) {
+            return;
+        }
+    }
+    const bool closedByServer =
+        m_ssl->error() == QAbstractSocket::RemoteHostClosedError || m_ssl->state() == QAbstractSocket::UnconnectedState;
+    const QString description = closedByServer ? QString() : m_ssl->errorString();
+    releaseTls(false);
+    m_outQueue.clear();
+    m_closeRequested = false;
+    m_phase = Phase::Closed;
+    if (m_events != nullptr) {
+        m_events->clientSocketDisconnected(*this, closedByServer ? 0 : tlsFailure, description);
+    }
+}
+
+void SocketClient::onTlsReadable() {
+    if (m_phase != Phase::Open || m_ssl == nullptr) {
+        return;
+    }
+    while (m_ssl != nullptr && m_phase == Phase::Open && m_ssl->bytesAvailable() > 0) {
+        deliver(m_ssl->read(receiveChunk));
+    }
+}
+
+// Ends the TLS socket. With letQueuedDataGo what the program wrote still goes out, then the close
+// (as the drain does for a plain socket); otherwise the connection is dropped at once.
+void SocketClient::releaseTls(bool letQueuedDataGo) {
+    QSslSocket* ssl = std::exchange(m_ssl, nullptr);
+    if (ssl == nullptr) {
+        return;
+    }
+    ssl->disconnect(this);
+    if (!letQueuedDataGo) {
+        ssl->abort();
+        ssl->deleteLater();
+        return;
+    }
+    connect(ssl, &QSslSocket::disconnected, ssl, &QObject::deleteLater);
+    QTimer::singleShot(drainLimitMs, ssl, [ssl] {
+        ssl->abort();
+        ssl->deleteLater();
+    });
+    ssl->disconnectFromHost();
+}
+
 // The program's own close: queued data goes out through the drain, then Disconnected.
 void SocketClient::finishClose() {
     m_closeRequested = false;
+    if (m_ssl != nullptr) {
+        releaseTls(true);
+        m_phase = Phase::Closed;
+        if (m_events != nullptr) {
+            m_events->clientSocketDisconnected(*this, 0, QString());
+        }
+        return;
+    }
     const int fd = m_fd;
     m_fd = -1;
     if (m_readNotifier != nullptr) {
@@ -351,6 +631,7 @@ void SocketClient::dropConnection(int status, const QString& description) {
 }
 
 void SocketClient::releaseSocket() {
+    releaseTls(false);
     for (QSocketNotifier** notifier : {&m_readNotifier, &m_writeNotifier}) {
         if (*notifier != nullptr) {
             (*notifier)->setEnabled(false);

@@ -3,11 +3,15 @@
 #include "transport/tcpClient.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QSslError>
 #include <sys/socket.h>
 #include <vector>
 
 class QSocketNotifier;
+class QSslKey;
+class QSslSocket;
 
 namespace corvane {
 
@@ -29,6 +33,7 @@ public:
     bool Connected() const override { return m_phase == Phase::Open; }
     void setConnected(bool connected) override;
     void setDataToSend(const QString& text) override;
+    void setTls(const TlsSettings& tls) override;
 
 private:
     enum class Phase { Closed, Connecting, Open };
@@ -46,6 +51,13 @@ private:
     void dropConnection(int status, const QString& description);
     void releaseSocket();
     bool flushQueue(int& error);
+    // TLS: the handshake on the connected socket, and the connection through it once verified.
+    void startTls();
+    void onTlsEncrypted();
+    void onTlsFailed();
+    void onTlsReadable();
+    void deliver(const QByteArray& bytes);
+    void releaseTls(bool letQueuedDataGo);
 
     TcpClientEvents* m_events = nullptr;
     QString m_host;
@@ -61,6 +73,13 @@ private:
     quint64 m_attempt = 0; // tells a stale queued notification from the current attempt's
     bool m_inDataIn = false;
     bool m_closeRequested = false;
+    TlsSettings m_tls;
+    QSslSocket* m_ssl = nullptr;  // the connection while TLS is on
+    QList<QSslError> m_sslErrors; // what the certificate check found, during a handshake
 };
+
+// The private key of a TLS client certificate, from a PEM file that every user cannot read; null
+// with the problem in the operator's words otherwise.
+QSslKey readTlsKey(const QString& fileName, QString& problem);
 
 } // namespace corvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transport/tlsSettings.h"
+
 #include <QString>
 
 namespace corvane {
@@ -46,6 +48,12 @@ public:
 
     // Queues the text, converted to the code page, on the open connection.
     virtual void setDataToSend(const QString& text) = 0;
+
+    // How the next connection is protected; fails while a connection is open or opening. With TLS,
+    // a connection counts as made (Connected, the notification with status 0) only once the server's
+    // certificate has been verified; one that fails the check is reported as a failed attempt with
+    // the reason in the operator's words, and nothing is ever sent on it.
+    virtual void setTls(const TlsSettings& tls) = 0;
 };
 
 } // namespace corvane

@@ -25,7 +25,15 @@ public:
     bool connecting = false;
     QString host;
     int port = 0;
+    QList<TlsSettings> tlsSet; // every protection set, one per connection the engine aims
     TcpClientEvents* events = nullptr;
+
+    void setTls(const TlsSettings& tls) override {
+        if (open || connecting) {
+            throw Error(QStringLiteral("Cannot change value while socket is active"));
+        }
+        tlsSet.append(tls);
+    }
 
     void setEvents(TcpClientEvents* e) override { events = e; }
     QString RemoteHost() const override { return host; }

@@ -3,11 +3,23 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+struct ssl_ctx_st;
+struct ssl_st;
+
 namespace corvane::test {
+
+// What a TLS server shows: its certificate and key (PEM files), and whether it asks the client for
+// a certificate of its own, signed by an authority of clientTrust.
+struct ServerTls {
+    std::string certificate;
+    std::string key;
+    std::string clientTrust; // empty: no client certificate asked for
+};
 
 // A scripted SNPP server on 127.0.0.1 for end-to-end tests. It runs on its own thread with blocking
 // sockets, serves one connection at a time, sends a greeting, and answers each received line
@@ -57,6 +69,15 @@ public:
     explicit ScriptedSnppServer(Responder responder = nullptr, std::string greeting = "220 SNPP gateway ready\r\n");
     // A greeting that may also hang up, split or wait, like any reply.
     ScriptedSnppServer(Responder responder, Reply greeting);
+
+    // Where it listens and how: TLS, and an address and port of the test's choosing (a port below
+    // 1024 needs root).
+    struct Options {
+        std::optional<ServerTls> tls;
+        std::string address = "127.0.0.1";
+        int port = 0;
+    };
+    ScriptedSnppServer(Responder responder, const Options& options);
     ~ScriptedSnppServer();
     ScriptedSnppServer(const ScriptedSnppServer&) = delete;
     ScriptedSnppServer& operator=(const ScriptedSnppServer&) = delete;
@@ -66,11 +87,18 @@ public:
     int sessions() const { return m_sessions.load(); }
     // Connections that the client closed (end of stream seen by the server).
     int clientCloses() const { return m_clientCloses.load(); }
+    // With TLS: handshakes that failed (the client refused the certificate), and the common name of
+    // the last client certificate shown.
+    int failedHandshakes() const { return m_failedHandshakes.load(); }
+    std::string clientName() const;
 
 private:
+    void start(const std::string& address, int port);
     void run();
     void serve(int fd, int session);
     bool sendReply(int fd, const Reply& reply);
+    bool sendAll(int fd, const std::string& bytes);
+    ssize_t receive(int fd, char* buffer, std::size_t size);
     static void hangUp(int fd, const Reply& reply);
 
     Responder m_responder;
@@ -80,7 +108,11 @@ private:
     int m_port = 0;
     std::atomic<int> m_sessions{0};
     std::atomic<int> m_clientCloses{0};
+    std::atomic<int> m_failedHandshakes{0};
     std::atomic<bool> m_stopping{false};
+    ssl_ctx_st* m_tlsContext = nullptr;
+    ssl_st* m_ssl = nullptr; // the connection being served, with TLS
+    std::string m_clientName;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_lines;
     std::thread m_thread;
