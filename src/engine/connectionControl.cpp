@@ -96,7 +96,10 @@ void PagingEngine::clientSocketConnected(TcpClient&, int StatusCode, const QStri
     }
     FailIt(Description);
     m_outputs.setStatusText(u"Error: "_s + Description);
-    writelogError(u"ERROR connecting to service."_s, false);
+    // A refused TLS certificate is named in the log as well: the site must learn which check failed.
+    writelogError(Description.startsWith(u"TLS: "_s) ? u"ERROR connecting to service. "_s + Description
+                                                     : u"ERROR connecting to service."_s,
+                  false);
 }
 
 bool PagingEngine::postTryAltIfUntried() {

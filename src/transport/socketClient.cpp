@@ -160,6 +160,25 @@ QString certificateRefusal(const QList<QSslError>& errors, const QString& name) 
     return u"TLS: the certificate of %1 could not be verified: %2"_s.arg(name, first.errorString());
 }
 
+// An alert by which the server turned the client's own certificate down: during the handshake, or
+// (TLS 1.3) with the first read after it. Empty for any other failure.
+QString clientCertificateRefusal(const QString& errorString, const QString& host, const TlsSettings& tls) {
+    if (errorString.contains(u"certificate required"_s)) {
+        return tls.certificateFile.isEmpty()
+                   ? u"TLS: %1 asks for a client certificate; the service names none"_s.arg(host)
+                   : u"TLS: %1 refused the client certificate %2"_s.arg(host, tls.certificateFile);
+    }
+    for (const QString& alert :
+         {u"alert bad certificate"_s, u"alert unknown ca"_s, u"alert certificate unknown"_s,
+          u"alert certificate expired"_s, u"alert certificate revoked"_s, u"alert unsupported certificate"_s}) {
+        if (errorString.contains(alert)) {
+            return u"TLS: %1 refused the client certificate %2 (%3)"_s.arg(
+                host, tls.certificateFile.isEmpty() ? u"(none)"_s : tls.certificateFile, alert.mid(6));
+        }
+    }
+    return {};
+}
+
 // The files a TLS connection needs, read when it is made (they may have changed since the services
 // file was read); a file that cannot be used is the attempt's failure.
 QSslConfiguration tlsConfiguration(const TlsSettings& tls, QString& problem) {
@@ -518,8 +537,11 @@ void SocketClient::onTlsFailed() {
     const QString name = m_tls.verifyName.isEmpty() ? m_host : m_tls.verifyName;
     if (m_phase == Phase::Connecting) {
         QString reason;
+        const QString refused = clientCertificateRefusal(m_ssl->errorString(), m_host, m_tls);
         if (!m_sslErrors.isEmpty()) {
             reason = certificateRefusal(m_sslErrors, name);
+        } else if (!refused.isEmpty()) {
+            reason = refused;
         } else if (m_ssl->error() == QAbstractSocket::RemoteHostClosedError ||
                    m_ssl->state() == QAbstractSocket::UnconnectedState) {
             reason = u"TLS: %1 closed the connection during the handshake (is it a TLS endpoint?)"_s.arg(m_host);
@@ -547,9 +569,10 @@ void SocketClient::onTlsFailed() {
             return;
         }
     }
-    const bool closedByServer =
-        m_ssl->error() == QAbstractSocket::RemoteHostClosedError || m_ssl->state() == QAbstractSocket::UnconnectedState;
-    const QString description = closedByServer ? QString() : m_ssl->errorString();
+    const QString refused = clientCertificateRefusal(m_ssl->errorString(), m_host, m_tls);
+    const bool closedByServer = refused.isEmpty() && (m_ssl->error() == QAbstractSocket::RemoteHostClosedError ||
+                                                      m_ssl->state() == QAbstractSocket::UnconnectedState);
+    const QString description = closedByServer ? QString() : !refused.isEmpty() ? refused : m_ssl->errorString();
     releaseTls(false);
     m_outQueue.clear();
     m_closeRequested = false;

@@ -6,7 +6,9 @@
 #include "namedRows.h"
 #include "printers.h"
 #include "tempWorkingDir.h"
+#include "testCertificates.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -92,7 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
                       u"services.ini, line 1: unknown section [Service13] (sections are [Service1] to [Service12])"_s},
         MalformedCase{"unknown key", "[Service1]\nname=X\nhost=a\n",
                       u"services.ini, line 3, key host: no such key (name, address, alternate, port, maxChars, "
-                      u"splitChars, reverse, beforePage)"_s},
+                      u"splitChars, reverse, beforePage, tls, tlsTrust, tlsName, tlsCertificate, tlsKey)"_s},
+        MalformedCase{"tls not 0 or 1", "[Service1]\ntls=yes\n",
+                      u"services.ini, line 2, key tls: 'yes' is not 0 or 1"_s},
+        MalformedCase{"a name to verify that is no host name", "[Service1]\ntlsName=pager example\n",
+                      u"services.ini, line 2, key tlsName: 'pager example' is not a host name or an address"_s},
         MalformedCase{"line without equals", "[Service1]\nname=X\nport 444\n",
                       u"services.ini, line 3: a line without '=': port 444"_s},
         MalformedCase{"key before a section", "name=X\n",
@@ -134,6 +140,53 @@ INSTANTIATE_TEST_SUITE_P(
                       u"services.ini, line 1: unknown section [Service1,*** (sections are [Service1] to "
                       u"[Service12])"_s}),
     test::NamedByWhat());
+
+// The files of a TLS service are named beside the services file (or by their whole path), must be
+// readable when the file is read, and a private key must not be readable by every user.
+TEST_F(ServicesFile, TlsFilesAreCheckedWhenTheFileIsRead) {
+    QDir().mkdir(u"site"_s);
+    const test::TestCertificates made = test::makeTestCertificates(dir.filePath(u"site"_s));
+    dir.write(u"site/services.ini"_s, "[Service1]\ntls=1\ntlsTrust=ca.pem\ntlsName=pager.example.net\n"
+                                      "tlsCertificate=client.pem\ntlsKey=" +
+                                          QFile::encodeName(made.clientKey) + "\n");
+    readServicesFile(u"site/services.ini"_s, table);
+    EXPECT_TRUE(table[1].tls.enabled);
+    EXPECT_EQ(table[1].tls.trustFile, made.caCertificate);
+    EXPECT_EQ(table[1].tls.verifyName, u"pager.example.net"_s);
+    EXPECT_EQ(table[1].tls.certificateFile, made.clientCertificate);
+    EXPECT_EQ(table[1].tls.keyFile, made.clientKey);
+    EXPECT_FALSE(table[2].tls.enabled) << "off unless a service asks";
+
+    QFile::setPermissions(made.clientKey, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    const QString site = QDir(dir.filePath(u"site"_s)).absolutePath();
+    const struct {
+        QByteArray content;
+        QString error;
+    } refused[] = {
+        {"[Service1]\ntls=1\ntlsTrust=none.pem\n",
+         u"site/services.ini, line 3, key tlsTrust: "_s + site + u"/none.pem: no such file"_s},
+        {"[Service1]\ntlsCertificate=client.pem\n",
+         u"site/services.ini, line 2, key tlsCertificate: a client certificate needs its key (tlsKey)"_s},
+        {"[Service1]\ntlsCertificate=client.pem\ntlsKey=client.key\n",
+         u"site/services.ini, line 3, key tlsKey: the key file "_s + made.clientKey +
+             u" can be read by every user; make it readable only by those who page (chmod o-r)"_s},
+        {"[Service1]\ntlsCertificate=client.pem\ntlsKey=not-a-key.pem\n",
+         u"site/services.ini, line 3, key tlsKey: the key file "_s + site +
+             u"/not-a-key.pem holds no private key in PEM form without a pass phrase"_s},
+    };
+    QFile::copy(made.caCertificate, dir.filePath(u"site/not-a-key.pem"_s));
+    QFile::setPermissions(dir.filePath(u"site/not-a-key.pem"_s), QFile::ReadOwner);
+    for (const auto& c : refused) {
+        fillBuiltinServiceTable(table);
+        dir.write(u"site/services.ini"_s, c.content);
+        try {
+            readServicesFile(u"site/services.ini"_s, table);
+            ADD_FAILURE() << "taken: " << c.content.toStdString();
+        } catch (const ServicesFileError& e) {
+            EXPECT_EQ(e.text(), c.error);
+        }
+    }
+}
 
 TEST_F(ServicesFile, AMissingFileOrAFolderIsRefused) {
     for (const QString& name : {u"absent.ini"_s, u"folder.ini"_s}) {

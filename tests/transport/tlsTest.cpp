@@ -2,6 +2,7 @@
 // loopback that show certificates this test makes: paged through the right one; refused with the
 // reason in the operator's words, and not one SNPP line sent, for every certificate that does not
 // prove the server; the alternate address used when the primary's handshake stalls.
+#include "engine/pagingEngine.h"
 #include "engine/recipientSelection.h"
 #include "eventLoopWait.h"
 #include "namedRows.h"
@@ -11,6 +12,7 @@
 #include "testCertificates.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
@@ -46,7 +48,17 @@ struct TlsCase {
 class TlsPaging : public test::SocketEngineFixture, public ::testing::WithParamInterface<TlsCase> {
 protected:
     TlsPaging()
-        : SocketEngineFixture({{u"Ann"_s, u"5551111"_s, 1, {1}}, {u"Bob"_s, u"5552222"_s, 1, {1}}}, 10) {}
+        : SocketEngineFixture({{u"Ann"_s, u"5551111"_s, 1, {1}}, {u"Bob"_s, u"5552222"_s, 1, {1}}}, 10) {
+        QDir().mkdir(u"logs"_s);
+        settings.loggingEnabled = true;
+    }
+    QByteArray log() const {
+        QByteArray all;
+        for (const QString& name : QDir(u"logs"_s).entryList(QDir::Files)) {
+            all += dir.read(u"logs/"_s + name);
+        }
+        return all;
+    }
 
     static test::ScriptedSnppServer::Options serverShowing(Shown shown) {
         const test::TestCertificates& c = certificates();
@@ -97,6 +109,7 @@ TEST_P(TlsPaging, PagesOnlyThroughAServerThatProvesItself) {
     const QString reason = c.reason.contains(u"%1"_s) ? c.reason.arg(server.port()) : c.reason; // the port
     EXPECT_EQ(outputs.notPaged, (QStringList{u"Ann: "_s + reason, u"Bob: "_s + reason}));
     EXPECT_EQ(outputs.status, u"Error: "_s + reason);
+    EXPECT_TRUE(log().contains(reason.toLatin1())) << log().toStdString();
     // A clear-text server reads the client's TLS hello as bytes; no command is ever among them.
     for (const std::string& line : server.lines()) {
         for (const char* command : {"LOGI", "PAGE", "MESS", "SEND", "HOLD"}) {
@@ -149,6 +162,80 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 u"TLS: 127.0.0.1 does not speak TLS on port %1 (it answered in clear text)"_s}),
     test::NamedByWhat());
+
+// A server that asks for a client certificate gets the one the service names, and the service
+// without one is not paged.
+TEST_F(TlsPaging, AClientCertificateIsShownWhenTheServiceNamesOne) {
+    const test::TestCertificates& c = certificates();
+    test::ScriptedSnppServer::Options options;
+    options.tls =
+        test::ServerTls{c.serverCertificate.toStdString(), c.serverKey.toStdString(), c.caCertificate.toStdString()};
+    test::ScriptedSnppServer server(nullptr, options);
+    pointService(1, u"127.0.0.1"_s, server.port());
+    TlsSettings& tls = engine.serviceTable()[1].tls;
+    tls = TlsSettings{true, c.caCertificate, {}, c.clientCertificate, c.clientKey};
+    ASSERT_TRUE(pageGroup());
+    EXPECT_EQ(outputs.paged, (QStringList{u"Ann"_s, u"Bob"_s})) << outputs.notPaged.join(u'\n').toStdString();
+    EXPECT_EQ(server.clientName(), "desk1");
+
+    outputs.reports.clear();
+    outputs.paged.clear();
+    tls.certificateFile.clear();
+    tls.keyFile.clear();
+    ASSERT_TRUE(pageGroup());
+    EXPECT_TRUE(outputs.paged.isEmpty());
+    ASSERT_EQ(outputs.notPaged.size(), 2) << outputs.notPaged.join(u'\n').toStdString();
+    EXPECT_EQ(outputs.notPaged[0], u"Ann: TLS: 127.0.0.1 asks for a client certificate; the service names none"_s);
+    EXPECT_EQ(server.lines().size(), 7u) << "nothing of the second job reached the server";
+}
+
+// A port that takes the connection and then says nothing: the TLS handshake never ends.
+class SilentPort {
+public:
+    SilentPort() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_fd, 4); // the kernel completes the connection; nobody ever accepts it
+        socklen_t length = sizeof address;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentPort() { ::close(m_fd); }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// The watchdog covers the handshake: a primary whose handshake stalls is given up and the
+// alternate address (TLS as well, with the same name to verify) pages everyone.
+TEST_F(TlsPaging, TheAlternateIsUsedWhenThePrimarysHandshakeStalls) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "the alternate address is paged on port 444, which needs root";
+    }
+    const test::TestCertificates& c = certificates();
+    SilentPort primary;
+    test::ScriptedSnppServer::Options options;
+    options.tls = test::ServerTls{c.serverCertificate.toStdString(), c.serverKey.toStdString(), {}};
+    options.address = "127.0.0.2";
+    options.port = PagingEngine::alternatePort;
+    test::ScriptedSnppServer alternate(nullptr, options);
+    settings.timeout = 3;
+    engine.serviceTable()[1].AltIp = u"127.0.0.2"_s;
+    pointService(1, u"127.0.0.1"_s, primary.port());
+    engine.serviceTable()[1].tls = TlsSettings{true, c.caCertificate, u"localhost"_s, {}, {}};
+    ASSERT_TRUE(pageGroup());
+    EXPECT_EQ(outputs.paged, (QStringList{u"Ann"_s, u"Bob"_s})) << outputs.notPaged.join(u'\n').toStdString();
+    EXPECT_EQ(alternate.lines().size(), 7u);
+    EXPECT_TRUE(outputs.results.contains(u"TRYING THE ALTERNATE ADDRESS OF SERVICE: CORVANE ..."_s))
+        << outputs.results.join(u'\n').toStdString();
+}
 
 } // namespace
 } // namespace corvane
