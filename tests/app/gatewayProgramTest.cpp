@@ -3,6 +3,7 @@
 // --jsonl, and option values out of range. Real processes and real sockets on 127.0.0.1.
 #include "faultyFilesystems.h"
 #include "printers.h"
+#include "testCertificates.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -490,6 +491,47 @@ TEST(GatewayProgram, AnUnreadStandardOutputNeverStopsTheServing) {
     ASSERT_TRUE(shell.waitForFinished(8000)) << "SIGTERM ends it";
     err += shell.readAllStandardError();
     EXPECT_TRUE(err.contains("lines were not printed: standard output was not read")) << err.toStdString();
+}
+
+// TLS end to end, as a site tries it out: the gateway shows a certificate, corvane-page pages it
+// through a services file that turns TLS on; trusting another authority, it pages nobody, says why
+// (also in JSON), and the gateway takes no page.
+TEST(GatewayProgram, OverTlsCorvanePagePagesOnlyAGatewayItCanVerify) {
+    QTemporaryDir dir;
+    const test::TestCertificates made = test::makeTestCertificates(dir.path());
+    const QString jsonl = dir.filePath(u"pages.jsonl"_s);
+    GatewayProcess gateway(
+        {u"--tls-cert"_s, made.serverCertificate, u"--tls-key"_s, made.serverKey, u"--jsonl"_s, jsonl});
+    ASSERT_NE(gateway.port(), 0) << gateway.err().toStdString();
+    const auto page = [&](const QString& trust) {
+        QFile services(dir.filePath(u"services.ini"_s));
+        services.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        services.write("[Service1]\naddress=127.0.0.1\nport=" + QByteArray::number(gateway.port()) +
+                       "\ntls=1\ntlsTrust=" + QFile::encodeName(trust) + "\n");
+        services.close();
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QString::fromUtf8(CORVANE_PAGE_PROGRAM),
+                      {u"--services"_s, services.fileName(), u"--id"_s, u"5550001"_s, u"--json"_s, u"Over TLS"_s});
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(20000));
+        return std::make_pair(process.exitCode(), process.readAllStandardOutput());
+    };
+    const auto [paged, pagedJson] = page(made.caCertificate);
+    EXPECT_EQ(paged, 0) << pagedJson.toStdString();
+    QFile taken(jsonl);
+    ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+    const QList<QByteArray> records = taken.readAll().split('\n');
+    EXPECT_TRUE(records.value(0).contains("\"message\":\"Over TLS\"")) << records.value(0).toStdString();
+
+    const auto [refused, refusedJson] = page(made.selfSignedCertificate);
+    EXPECT_EQ(refused, 1);
+    EXPECT_TRUE(refusedJson.contains("\"reason\":\"TLS: the certificate of 127.0.0.1 is not trusted (issued by Corvane "
+                                     "Test Authority, which is not a trusted authority)\""))
+        << refusedJson.toStdString();
+    taken.seek(0);
+    EXPECT_EQ(taken.readAll().count('\n'), 1) << "no page was taken over the refused connection";
+    EXPECT_TRUE(gateway.stop());
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "platform/systemError.h"
 
 #include <QSocketNotifier>
+#include <QSslSocket>
 #include <QTimer>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +19,165 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace corvane::gateway {
 
+// How a connection's bytes come and go: straight on the socket, or through TLS. Neither ever
+// blocks. receive() gives the bytes there are (0: none now, -1: the connection ended); transmit()
+// takes what it can now (0: nothing, -1: the connection failed). A channel calls readable when
+// there may be bytes and writable when it may take more.
+class Channel : public QObject {
+public:
+    std::function<void()> readable;
+    std::function<void()> writable;
+    virtual qsizetype receive(char* buffer, qsizetype size) = 0;
+    virtual qsizetype transmit(const char* bytes, qsizetype size) = 0;
+    virtual void setReading(bool on) = 0;
+    virtual void watchWritable(bool on) = 0;
+    virtual void shut() = 0;
+
+protected:
+    void notifyReadable() const {
+        if (readable) {
+            readable();
+        }
+    }
+    void notifyWritable() const {
+        if (writable) {
+            writable();
+        }
+    }
+};
+
+class PlainChannel final : public Channel {
+public:
+    explicit PlainChannel(int fd)
+        : m_fd(fd)
+        , m_read(fd, QSocketNotifier::Read, this)
+        , m_write(fd, QSocketNotifier::Write, this) {
+        connect(&m_read, &QSocketNotifier::activated, this, [this] { notifyReadable(); });
+        m_write.setEnabled(false);
+        connect(&m_write, &QSocketNotifier::activated, this, [this] { notifyWritable(); });
+    }
+    ~PlainChannel() override { ::close(m_fd); }
+    qsizetype receive(char* buffer, qsizetype size) override {
+        const ssize_t n = ::recv(m_fd, buffer, static_cast<std::size_t>(size), MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            return 0;
+        }
+        return n <= 0 ? -1 : n;
+    }
+    qsizetype transmit(const char* bytes, qsizetype size) override {
+        for (;;) {
+            const ssize_t n = ::send(m_fd, bytes, static_cast<std::size_t>(size), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return 0;
+            }
+            return n <= 0 ? -1 : n;
+        }
+    }
+    void setReading(bool on) override { m_read.setEnabled(on); }
+    void watchWritable(bool on) override { m_write.setEnabled(on); }
+    void shut() override {
+        m_read.setEnabled(false);
+        m_write.setEnabled(false);
+        ::shutdown(m_fd, SHUT_RDWR);
+    }
+
+private:
+    int m_fd;
+    QSocketNotifier m_read;
+    QSocketNotifier m_write;
+};
+
+// TLS for try-outs: the gateway shows its certificate and asks none of the client. QSslSocket keeps
+// at most a little of what it has not sent, so the replies a client does not read pile up where
+// the bound counts them, and it reads no more from the socket than it may buffer.
+class TlsChannel final : public Channel {
+public:
+    static constexpr qint64 heldByTls = 16 * 1024;
+    // How long what TLS holds may take to go out after the end (QUIT).
+    static constexpr int closingMs = 10000;
+
+    TlsChannel(int fd, const QSslConfiguration& configuration)
+        : m_ssl(new QSslSocket) {
+        m_ssl->setReadBufferSize(heldByTls);
+        m_ssl->setSslConfiguration(configuration);
+        connect(m_ssl, &QSslSocket::readyRead, this, [this] {
+            if (m_reading) {
+                notifyReadable();
+            }
+        });
+        connect(m_ssl, &QSslSocket::encryptedBytesWritten, this, [this] {
+            if (m_watchWritable) {
+                notifyWritable();
+            }
+        });
+        const auto ended = [this] {
+            m_ended = true;
+            notifyReadable(); // the connection sees the end with its next receive
+        };
+        connect(m_ssl, &QSslSocket::disconnected, this, ended);
+        connect(m_ssl, &QSslSocket::errorOccurred, this, ended);
+        if (!m_ssl->setSocketDescriptor(fd, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
+            ::close(fd);
+            m_ended = true;
+            return;
+        }
+        m_ssl->startServerEncryption();
+    }
+    ~TlsChannel() override { delete m_ssl; }
+    qsizetype receive(char* buffer, qsizetype size) override {
+        const qint64 n = m_ssl->read(buffer, size);
+        if (n > 0) {
+            return n;
+        }
+        return m_ended || n < 0 ? -1 : 0;
+    }
+    qsizetype transmit(const char* bytes, qsizetype size) override {
+        if (m_ended) {
+            return -1;
+        }
+        const qint64 room = heldByTls - m_ssl->bytesToWrite() - m_ssl->encryptedBytesToWrite();
+        if (room <= 0) {
+            return 0;
+        }
+        return m_ssl->write(bytes, std::min<qint64>(room, size));
+    }
+    void setReading(bool on) override {
+        m_reading = on;
+        if (on && m_ssl->bytesAvailable() > 0) {
+            QTimer::singleShot(0, this, [this] { notifyReadable(); });
+        }
+    }
+    void watchWritable(bool on) override { m_watchWritable = on; }
+    // What TLS still holds (the last replies, QUIT's among them) goes out before the close, on a
+    // socket that outlives the connection for that long at most.
+    void shut() override {
+        m_reading = false;
+        m_watchWritable = false;
+        QSslSocket* ssl = std::exchange(m_ssl, nullptr);
+        ssl->disconnect(this);
+        if (m_ended || ssl->state() != QAbstractSocket::ConnectedState) {
+            ssl->abort();
+            ssl->deleteLater();
+            return;
+        }
+        connect(ssl, &QSslSocket::disconnected, ssl, &QObject::deleteLater);
+        QTimer::singleShot(closingMs, ssl, [ssl] {
+            ssl->abort();
+            ssl->deleteLater();
+        });
+        ssl->disconnectFromHost();
+    }
+
+private:
+    QSslSocket* m_ssl; // owned until shut
+    bool m_reading = true;
+    bool m_watchWritable = false;
+    bool m_ended = false;
+};
+
 // One client: reads lines, answers them in order (a reply that is held back holds back the ones
 // after it), and ends on QUIT, on the client's close or after the idle time-out. The socket never
 // blocks: replies the client does not read wait here, up to a bound; past it the client's further
@@ -24,16 +185,13 @@ namespace corvane::gateway {
 // can never stop the others or take more than its share of memory.
 class GatewayConnection final : public QObject {
 public:
-    GatewayConnection(int fd, const GatewayRules& rules, int idleTimeoutSeconds, PagesSent pageSent,
-                      std::function<void(GatewayConnection*)> ended)
-        : m_fd(fd)
+    GatewayConnection(std::unique_ptr<Channel> channel, const GatewayRules& rules, int idleTimeoutSeconds,
+                      PagesSent pageSent, std::function<void(GatewayConnection*)> ended)
+        : m_channel(std::move(channel))
         , m_session(rules, std::move(pageSent))
-        , m_ended(std::move(ended))
-        , m_read(fd, QSocketNotifier::Read, this)
-        , m_write(fd, QSocketNotifier::Write, this) {
-        connect(&m_read, &QSocketNotifier::activated, this, [this] { onReadable(); });
-        m_write.setEnabled(false);
-        connect(&m_write, &QSocketNotifier::activated, this, [this] { flush(); });
+        , m_ended(std::move(ended)) {
+        m_channel->readable = [this] { onReadable(); };
+        m_channel->writable = [this] { flush(); };
         m_idle.setSingleShot(true);
         connect(&m_idle, &QTimer::timeout, this, [this] {
             if (m_draining) {
@@ -51,11 +209,6 @@ public:
         connect(&m_held, &QTimer::timeout, this, [this] { sendQueued(true); });
         queue({SessionReply{SnppSession::greeting(), 0, false}});
     }
-    ~GatewayConnection() override {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
 
     static constexpr qsizetype maxLine = 8192;
     // Replies written and not yet read by the client: past it, the client's lines wait unanswered
@@ -69,12 +222,15 @@ public:
 
 private:
     void onReadable() {
-        char buffer[4096];
-        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        if (m_closing || m_paused || m_draining) {
             return;
         }
-        if (n <= 0) {
+        char buffer[4096];
+        const qsizetype n = m_channel->receive(buffer, sizeof buffer);
+        if (n == 0) {
+            return;
+        }
+        if (n < 0) {
             end();
             return;
         }
@@ -152,7 +308,7 @@ private:
             if (closeAfter) {
                 // Nothing more is read; what is still to go out gets a moment, then the end.
                 m_draining = true;
-                m_read.setEnabled(false);
+                m_channel->setReading(false);
                 m_held.stop();
                 m_replies.clear();
                 m_idle.start(drainMs);
@@ -166,15 +322,11 @@ private:
             return;
         }
         while (!m_closing && !m_output.isEmpty()) {
-            const ssize_t n = ::send(m_fd, m_output.constData(), static_cast<std::size_t>(m_output.size()),
-                                     MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const qsizetype n = m_channel->transmit(m_output.constData(), m_output.size());
+            if (n == 0) {
                 break;
             }
-            if (n <= 0) {
+            if (n < 0) {
                 end();
                 return;
             }
@@ -186,20 +338,20 @@ private:
         if (m_closing) {
             return;
         }
-        m_write.setEnabled(!m_output.isEmpty());
+        m_channel->watchWritable(!m_output.isEmpty());
         if (m_output.isEmpty() && m_draining) {
             end();
             return;
         }
         if (!m_paused && m_output.size() > maxUnread) {
             m_paused = true;
-            m_read.setEnabled(false);
+            m_channel->setReading(false);
             m_stalled.start(stalledMs);
         } else if (m_paused && m_output.size() <= maxUnread / 2) {
             m_paused = false;
             m_stalled.stop();
             if (!m_draining) {
-                m_read.setEnabled(true);
+                m_channel->setReading(true);
                 // Lines read before the pause are answered now, as a new delivery would be.
                 QTimer::singleShot(0, this, [this] { handleInput(); });
             }
@@ -210,21 +362,17 @@ private:
             return;
         }
         m_closing = true;
-        m_read.setEnabled(false);
-        m_write.setEnabled(false);
         m_idle.stop();
         m_held.stop();
         m_stalled.stop();
-        ::shutdown(m_fd, SHUT_RDWR);
+        m_channel->shut();
         // Removed from the server once this notification has returned.
         QTimer::singleShot(0, this, [this] { m_ended(this); });
     }
 
-    int m_fd;
+    std::unique_ptr<Channel> m_channel;
     SnppSession m_session;
     std::function<void(GatewayConnection*)> m_ended;
-    QSocketNotifier m_read;
-    QSocketNotifier m_write;
     QTimer m_idle;
     QTimer m_held;
     QTimer m_stalled;
@@ -238,10 +386,12 @@ private:
     bool m_closing = false;
 };
 
-GatewayServer::GatewayServer(GatewayRules rules, int idleTimeoutSeconds, PagesSent pageSent)
+GatewayServer::GatewayServer(GatewayRules rules, int idleTimeoutSeconds, PagesSent pageSent,
+                             std::optional<QSslConfiguration> tls)
     : m_rules(std::move(rules))
     , m_idleTimeoutSeconds(idleTimeoutSeconds)
-    , m_pageSent(std::move(pageSent)) {}
+    , m_pageSent(std::move(pageSent))
+    , m_tls(std::move(tls)) {}
 
 GatewayServer::~GatewayServer() {
     m_connections.clear();
@@ -289,8 +439,14 @@ void GatewayServer::acceptOne() {
         }
         return;
     }
-    m_connections.push_back(std::make_unique<GatewayConnection>(fd, m_rules, m_idleTimeoutSeconds, m_pageSent,
-                                                                [this](GatewayConnection* c) { forget(c); }));
+    std::unique_ptr<Channel> channel;
+    if (m_tls) {
+        channel = std::make_unique<TlsChannel>(fd, *m_tls);
+    } else {
+        channel = std::make_unique<PlainChannel>(fd);
+    }
+    m_connections.push_back(std::make_unique<GatewayConnection>(
+        std::move(channel), m_rules, m_idleTimeoutSeconds, m_pageSent, [this](GatewayConnection* c) { forget(c); }));
 }
 
 void GatewayServer::forget(GatewayConnection* connection) {

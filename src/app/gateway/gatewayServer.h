@@ -3,9 +3,11 @@
 #include "app/gateway/snppSession.h"
 
 #include <QObject>
+#include <QSslConfiguration>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QSocketNotifier;
@@ -18,8 +20,10 @@ class GatewayConnection;
 // the event loop's thread.
 class GatewayServer final : public QObject {
 public:
-    // pageSent records the pages of a SEND and says whether it could (see PagesSent).
-    GatewayServer(GatewayRules rules, int idleTimeoutSeconds, PagesSent pageSent);
+    // pageSent records the pages of a SEND and says whether it could (see PagesSent). With tls, every
+    // connection is TLS with the configuration's certificate and key.
+    GatewayServer(GatewayRules rules, int idleTimeoutSeconds, PagesSent pageSent,
+                  std::optional<QSslConfiguration> tls = std::nullopt);
     ~GatewayServer() override;
 
     // Binds and listens; on failure returns false with the system's text in error.
@@ -37,6 +41,7 @@ private:
     GatewayRules m_rules;
     int m_idleTimeoutSeconds;
     PagesSent m_pageSent;
+    std::optional<QSslConfiguration> m_tls;
     int m_listenFd = -1;
     int m_port = 0;
     QSocketNotifier* m_acceptNotifier = nullptr;

@@ -10,12 +10,17 @@
 #include "platform/systemError.h"
 #include "platform/userFile.h"
 #include "platform/writeWhole.h"
+#include "transport/socketClient.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -61,6 +66,33 @@ private:
     int m_fd = -1;
 };
 
+// --tls-cert and --tls-key: the certificate and key the gateway shows, read before it listens; a
+// file it cannot use is a usage error.
+std::optional<QSslConfiguration> tlsIdentity(const QCommandLineParser& parser) {
+    if (parser.isSet(u"tls-cert"_s) != parser.isSet(u"tls-key"_s)) {
+        throw cli::UsageError(u"give --tls-cert and --tls-key together"_s);
+    }
+    if (!parser.isSet(u"tls-cert"_s)) {
+        return std::nullopt;
+    }
+    const QString certificateFile = parser.value(u"tls-cert"_s);
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(certificateFile, QSsl::Pem);
+    if (chain.isEmpty()) {
+        throw cli::UsageError(u"--tls-cert "_s + certificateFile + u": no certificate can be read from it"_s);
+    }
+    QString problem;
+    const QSslKey key = readTlsKey(parser.value(u"tls-key"_s), problem);
+    if (key.isNull()) {
+        throw cli::UsageError(u"--tls-key: "_s + problem);
+    }
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    configuration.setLocalCertificateChain(chain);
+    configuration.setPrivateKey(key);
+    return configuration;
+}
+
 class GatewayProgram final : public cli::Program {
 public:
     QString name() const override { return u"corvane-gateway"_s; }
@@ -91,6 +123,8 @@ public:
             {u"idle-timeout"_s, u"Close a connection idle for S seconds with 421 (default 300; 0: never)."_s, u"S"_s,
              u"300"_s},
             {u"jsonl"_s, u"Also append each page sent to FILE as a JSON line."_s, u"FILE"_s},
+            {u"tls-cert"_s, u"Speak TLS, showing the certificate (PEM, with its chain) in FILE."_s, u"FILE"_s},
+            {u"tls-key"_s, u"The private key (PEM) of --tls-cert; it must not be readable by every user."_s, u"FILE"_s},
         };
     }
     cli::ExitStatus run(const QCommandLineParser& parser, cli::Environment& environment) override;
@@ -147,6 +181,7 @@ cli::ExitStatus GatewayProgram::run(const QCommandLineParser& parser, cli::Envir
     }
     rules.queueCommand = parser.value(u"queue-command"_s);
 
+    const std::optional<QSslConfiguration> tls = tlsIdentity(parser);
     JsonLinesFile jsonl;
     const QString jsonlName = parser.value(u"jsonl"_s);
     if (parser.isSet(u"jsonl"_s)) {
@@ -157,40 +192,43 @@ cli::ExitStatus GatewayProgram::run(const QCommandLineParser& parser, cli::Envir
     }
     // Standard output that nobody reads (a paused pager, "| sleep") must never stop the serving.
     cli::BackgroundPrinter printed(::fileno(environment.streams.out));
-    GatewayServer server(rules, idle, [&](const std::vector<PageSent>& transaction) {
-        const QString time = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
-        QStringList lines;
-        QByteArray records;
-        QStringList pagers;
-        for (const PageSent& page : transaction) {
-            lines.append(time + u"  pager "_s + printable(page.pagerId) + u"  password: "_s +
-                         (page.withPassword ? u"yes"_s : u"no"_s) + u"  hold: "_s +
-                         (page.hold.isEmpty() ? u"-"_s : page.hold) + u"  message"_s +
-                         (page.encrypted ? u" (encrypted form, decoded)"_s : QString()) + u": "_s +
-                         printable(page.message));
-            pagers.append(printable(page.pagerId));
-            const QJsonObject record{{u"time"_s, time},
-                                     {u"pager"_s, page.pagerId},
-                                     {u"password"_s, page.withPassword},
-                                     {u"hold"_s, page.hold.isEmpty() ? QJsonValue() : QJsonValue(page.hold)},
-                                     {u"message"_s, page.message},
-                                     {u"encrypted"_s, page.encrypted}};
-            records += QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
-        }
-        // One write for the whole SEND, taken back when the disk cuts it short: the file holds
-        // every pager of it or none, and so does the terminal.
-        QString error;
-        if (jsonl.isOpen() && !jsonl.append(records, error)) {
-            // Refused to the sender (SEND is answered 554), so no page is lost silently.
-            messages.say(u"cannot write "_s + jsonlName + u": "_s + error + u"; page to "_s + pagers.join(u", "_s) +
-                         u" refused"_s);
-            return false;
-        }
-        for (const QString& line : std::as_const(lines)) {
-            printed.print(line.toLocal8Bit() + '\n');
-        }
-        return true;
-    });
+    GatewayServer server(
+        rules, idle,
+        [&](const std::vector<PageSent>& transaction) {
+            const QString time = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+            QStringList lines;
+            QByteArray records;
+            QStringList pagers;
+            for (const PageSent& page : transaction) {
+                lines.append(time + u"  pager "_s + printable(page.pagerId) + u"  password: "_s +
+                             (page.withPassword ? u"yes"_s : u"no"_s) + u"  hold: "_s +
+                             (page.hold.isEmpty() ? u"-"_s : page.hold) + u"  message"_s +
+                             (page.encrypted ? u" (encrypted form, decoded)"_s : QString()) + u": "_s +
+                             printable(page.message));
+                pagers.append(printable(page.pagerId));
+                const QJsonObject record{{u"time"_s, time},
+                                         {u"pager"_s, page.pagerId},
+                                         {u"password"_s, page.withPassword},
+                                         {u"hold"_s, page.hold.isEmpty() ? QJsonValue() : QJsonValue(page.hold)},
+                                         {u"message"_s, page.message},
+                                         {u"encrypted"_s, page.encrypted}};
+                records += QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+            }
+            // One write for the whole SEND, taken back when the disk cuts it short: the file holds
+            // every pager of it or none, and so does the terminal.
+            QString error;
+            if (jsonl.isOpen() && !jsonl.append(records, error)) {
+                // Refused to the sender (SEND is answered 554), so no page is lost silently.
+                messages.say(u"cannot write "_s + jsonlName + u": "_s + error + u"; page to "_s + pagers.join(u", "_s) +
+                             u" refused"_s);
+                return false;
+            }
+            for (const QString& line : std::as_const(lines)) {
+                printed.print(line.toLocal8Bit() + '\n');
+            }
+            return true;
+        },
+        tls);
     QString error;
     const QString address = parser.value(u"listen"_s);
     if (!server.listen(address, port, error)) {
