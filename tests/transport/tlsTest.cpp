@@ -10,6 +10,7 @@
 #include "scriptedSnppServer.h"
 #include "socketEngineFixture.h"
 #include "testCertificates.h"
+#include "transport/socketClient.h"
 
 #include <QDate>
 #include <QDir>
@@ -235,6 +236,54 @@ TEST_F(TlsPaging, TheAlternateIsUsedWhenThePrimarysHandshakeStalls) {
     EXPECT_EQ(alternate.lines().size(), 7u);
     EXPECT_TRUE(outputs.results.contains(u"TRYING THE ALTERNATE ADDRESS OF SERVICE: CORVANE ..."_s))
         << outputs.results.join(u'\n').toStdString();
+}
+
+// The socket client's own promises hold with TLS: an attempt abandoned in the handshake says
+// nothing, the protection cannot change under a connection, and what the program sent before it
+// closes a verified connection still reaches the server.
+TEST(TlsClient, KeepsTheClientsPromisesThroughTheHandshakeAndTheClose) {
+    struct Events final : TcpClientEvents {
+        QStringList log;
+        void clientSocketConnected(TcpClient&, int status, const QString& text) override {
+            log.append(u"Connected %1 %2"_s.arg(status).arg(text));
+        }
+        void clientSocketDataIn(TcpClient&, const QString& text, bool) override { log.append(u"DataIn "_s + text); }
+        void clientSocketDisconnected(TcpClient&, int status, const QString&) override {
+            log.append(u"Disconnected %1"_s.arg(status));
+        }
+        void clientSocketError(TcpClient&, int, const QString&) override { log.append(u"Error"_s); }
+    } events;
+    const test::TestCertificates& c = certificates();
+    const TlsSettings tls{true, c.caCertificate, {}, {}, {}};
+    SocketClient client;
+    client.setEvents(&events);
+    client.setTls(tls);
+    {
+        SilentPort silent;
+        client.setRemoteHost(u"127.0.0.1"_s);
+        client.setRemotePort(silent.port());
+        client.setConnected(true);
+        EXPECT_THROW(client.setTls(TlsSettings{}), Error) << "not while an attempt is under way";
+        test::runEventsFor(300);
+        EXPECT_FALSE(client.Connected()) << "a TCP connection without a verified handshake is not made";
+        client.setConnected(false);
+        test::runEventsFor(200);
+        EXPECT_TRUE(events.log.isEmpty()) << events.log.join(u'\n').toStdString();
+    }
+    test::ScriptedSnppServer::Options options;
+    options.tls = test::ServerTls{c.serverCertificate.toStdString(), c.serverKey.toStdString(), {}};
+    test::ScriptedSnppServer server([](const std::string&, int) { return test::ScriptedSnppServer::Reply::none(); },
+                                    options);
+    client.setRemotePort(server.port());
+    client.setConnected(true);
+    ASSERT_TRUE(test::waitUntil([&] { return events.log.contains(u"DataIn 220 SNPP gateway ready\r\n"_s); }, 5000))
+        << events.log.join(u'\n').toStdString();
+    EXPECT_EQ(events.log.first(), u"Connected 0 "_s);
+    client.setDataToSend(u"QUIT\r\n"_s);
+    client.setConnected(false);
+    EXPECT_EQ(events.log.last(), u"Disconnected 0"_s) << "the program's own close is told at once";
+    ASSERT_TRUE(test::waitUntil([&] { return !server.lines().empty(); }, 5000));
+    EXPECT_EQ(server.lines(), std::vector<std::string>{"QUIT"});
 }
 
 } // namespace
