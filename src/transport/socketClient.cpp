@@ -599,13 +599,17 @@ void SocketClient::releaseTls(bool letQueuedDataGo) {
         return;
     }
     ssl->disconnect(this);
-    if (!letQueuedDataGo) {
+    retireTlsSocket(ssl, letQueuedDataGo, drainLimitMs);
+}
+
+void retireTlsSocket(QSslSocket* ssl, bool letQueuedDataGo, int limitMs) {
+    if (!letQueuedDataGo || ssl->state() != QAbstractSocket::ConnectedState) {
         ssl->abort();
         ssl->deleteLater();
         return;
     }
-    connect(ssl, &QSslSocket::disconnected, ssl, &QObject::deleteLater);
-    QTimer::singleShot(drainLimitMs, ssl, [ssl] {
+    QObject::connect(ssl, &QSslSocket::disconnected, ssl, &QObject::deleteLater);
+    QTimer::singleShot(limitMs, ssl, [ssl] {
         ssl->abort();
         ssl->deleteLater();
     });

@@ -78,6 +78,10 @@ private:
     QList<QSslError> m_sslErrors; // what the certificate check found, during a handshake
 };
 
+// Ends a TLS socket nobody listens to any more and deletes it: at once, or with letQueuedDataGo
+// after what was written has gone out and the close is done, limitMs at the most.
+void retireTlsSocket(QSslSocket* ssl, bool letQueuedDataGo, int limitMs);
+
 // The private key of a TLS client certificate, from a PEM file that every user cannot read; null
 // with the problem in the operator's words otherwise.
 QSslKey readTlsKey(const QString& fileName, QString& problem);

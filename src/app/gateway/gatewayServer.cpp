@@ -2,6 +2,7 @@
 
 #include "platform/codePage.h"
 #include "platform/systemError.h"
+#include "transport/socketClient.h"
 
 #include <QSocketNotifier>
 #include <QSslSocket>
@@ -158,17 +159,7 @@ public:
         m_watchWritable = false;
         QSslSocket* ssl = std::exchange(m_ssl, nullptr);
         ssl->disconnect(this);
-        if (m_ended || ssl->state() != QAbstractSocket::ConnectedState) {
-            ssl->abort();
-            ssl->deleteLater();
-            return;
-        }
-        connect(ssl, &QSslSocket::disconnected, ssl, &QObject::deleteLater);
-        QTimer::singleShot(closingMs, ssl, [ssl] {
-            ssl->abort();
-            ssl->deleteLater();
-        });
-        ssl->disconnectFromHost();
+        retireTlsSocket(ssl, !m_ended, closingMs);
     }
 
 private:
