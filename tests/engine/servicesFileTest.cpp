@@ -250,6 +250,8 @@ TEST_F(ServicesFile, TheShippedExampleChangesNothingAndItsExampleSectionReads) {
     EXPECT_EQ(table[1].name, u"ACMEORG"_s);
     EXPECT_EQ(table[1].splitChars, 128);
     EXPECT_EQ(table[1].beforePage, u"SITE JQUEUE YES"_s);
+    EXPECT_TRUE(table[3].tls.enabled) << "the TLS example reads too";
+    EXPECT_EQ(table[3].port, 1444);
 }
 
 } // namespace
