@@ -279,4 +279,8 @@ RefusingPort::~RefusingPort() {
     ::close(m_fd);
 }
 
+SilentPort::SilentPort() {
+    ::listen(m_fd, 4);
+}
+
 } // namespace corvane::test

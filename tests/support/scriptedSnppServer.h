@@ -130,9 +130,17 @@ public:
 
     int port() const { return m_port; }
 
-private:
+protected:
     int m_fd = -1;
     int m_port = 0;
+};
+
+// A port on 127.0.0.1 that takes every connection and then says nothing: it listens, and nobody
+// ever accepts, so the kernel completes the connection and no byte ever comes back (a TLS
+// handshake there never ends).
+class SilentPort final : public RefusingPort {
+public:
+    SilentPort();
 };
 
 } // namespace corvane::test

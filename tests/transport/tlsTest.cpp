@@ -16,10 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -190,30 +187,6 @@ TEST_F(TlsPaging, AClientCertificateIsShownWhenTheServiceNamesOne) {
     EXPECT_EQ(server.lines().size(), 7u) << "nothing of the second job reached the server";
 }
 
-// A port that takes the connection and then says nothing: the TLS handshake never ends.
-class SilentPort {
-public:
-    SilentPort() {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_fd, 4); // the kernel completes the connection; nobody ever accepts it
-        socklen_t length = sizeof address;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~SilentPort() { ::close(m_fd); }
-    SilentPort(const SilentPort&) = delete;
-    SilentPort& operator=(const SilentPort&) = delete;
-    int port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
-
 // The watchdog covers the handshake: a primary whose handshake stalls is given up and the
 // alternate address (TLS as well, with the same name to verify) pages everyone.
 TEST_F(TlsPaging, TheAlternateIsUsedWhenThePrimarysHandshakeStalls) {
@@ -221,7 +194,7 @@ TEST_F(TlsPaging, TheAlternateIsUsedWhenThePrimarysHandshakeStalls) {
         GTEST_SKIP() << "the alternate address is paged on port 444, which needs root";
     }
     const test::TestCertificates& c = certificates();
-    SilentPort primary;
+    test::SilentPort primary;
     test::ScriptedSnppServer::Options options;
     options.tls = test::ServerTls{c.serverCertificate.toStdString(), c.serverKey.toStdString(), {}};
     options.address = "127.0.0.2";
@@ -259,7 +232,7 @@ TEST(TlsClient, KeepsTheClientsPromisesThroughTheHandshakeAndTheClose) {
     client.setEvents(&events);
     client.setTls(tls);
     {
-        SilentPort silent;
+        test::SilentPort silent;
         client.setRemoteHost(u"127.0.0.1"_s);
         client.setRemotePort(silent.port());
         client.setConnected(true);
