@@ -26,11 +26,6 @@ QString helpFor(const QCommandLineParser& parser, const QString& shownName) {
     return parser.helpText().replace(usage, u"Usage: "_s + shownName);
 }
 
-void printText(FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-}
-
 void describe(QCommandLineParser& parser, const QList<QCommandLineOption>& options,
               const QList<Positional>& positionals) {
     parser.addOptions(options);

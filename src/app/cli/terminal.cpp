@@ -34,7 +34,16 @@ void printLine(FILE* stream, const QString& text) {
 }
 
 void printDataLine(FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8() + '\n';
+    printDataBytes(stream, text.toUtf8());
+}
+
+void printDataBytes(FILE* stream, QByteArrayView utf8) {
+    const QByteArray bytes = utf8.toByteArray() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+}
+
+void printText(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <cstdio>
 
@@ -15,9 +16,14 @@ QString printable(const QString& text);
 // a time to a terminal and in blocks to a file or a pipe; standard error is never buffered.
 void printLine(FILE* stream, const QString& text);
 
-// One line of data whose fields the caller has made safe already (tab-separated records): UTF-8,
-// written as it is.
+// One line of data whose fields the caller has made safe already (tab-separated records, JSON):
+// UTF-8, written as it is.
 void printDataLine(FILE* stream, const QString& text);
+void printDataBytes(FILE* stream, QByteArrayView utf8);
+
+// Text the program itself wrote (its help, its version), line ends and all, in the locale's
+// encoding.
+void printText(FILE* stream, const QString& text);
 
 // A program's messages on standard error, each after its name: "corvane-page: ...".
 class Messages {

@@ -58,8 +58,7 @@ constexpr int exitUsage = cli::code(cli::ExitStatus::Usage);
 using cli::printLine;
 
 void printJson(FILE* out, const QJsonObject& object) {
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out);
+    cli::printDataBytes(out, QJsonDocument(object).toJson(QJsonDocument::Compact));
     // A program reading the lines through a pipe learns of each recipient as it happens.
     std::fflush(out);
 }
