@@ -118,6 +118,8 @@ TEST_P(TlsPaging, PagesOnlyThroughAServerThatProvesItself) {
     }
     if (c.shown != Shown::ClearText) {
         EXPECT_TRUE(server.lines().empty());
+        // The client's verdict ends the job at once; the server thread sees the refusal a moment later.
+        test::waitUntil([&] { return server.failedHandshakes() > 0; }, 5000);
         EXPECT_EQ(server.failedHandshakes(), 1) << "one verdict, no second try at the same server";
     }
 }
