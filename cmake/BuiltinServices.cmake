@@ -25,6 +25,9 @@ foreach(n 1 2)
     set(CORVANE_SERVICE${n}_TLS_CERTIFICATE "" CACHE STRING
         "The client certificate (PEM) to show service ${n} (empty: none)")
     set(CORVANE_SERVICE${n}_TLS_KEY "" CACHE STRING "The private key (PEM) of that client certificate")
+    set(CORVANE_SERVICE${n}_PAGERS_PER_TRANSACTION "1" CACHE STRING
+        "PAGE commands before one MESS and SEND when a group goes to service ${n} (1 to 999; 1: one transaction each)")
+    option(CORVANE_SERVICE${n}_PIPELINING "Send each transaction's lines to service ${n} in one write" OFF)
 endforeach()
 
 function(corvane_check_service_text var limit)
@@ -58,7 +61,7 @@ foreach(n 1 2)
     if((certificate STREQUAL "" AND NOT key STREQUAL "") OR (key STREQUAL "" AND NOT certificate STREQUAL ""))
         message(FATAL_ERROR "CORVANE_SERVICE${n}_TLS_CERTIFICATE and CORVANE_SERVICE${n}_TLS_KEY go together")
     endif()
-    foreach(limit MAXCHARS SPLITCHARS)
+    foreach(limit MAXCHARS SPLITCHARS PAGERS_PER_TRANSACTION)
         set(value "${CORVANE_SERVICE${n}_${limit}}")
         if(NOT value MATCHES "^[0-9]+$" OR value GREATER 999 OR value LESS 1)
             message(FATAL_ERROR "CORVANE_SERVICE${n}_${limit} must be a number from 1 to 999: '${value}'")
@@ -101,7 +104,7 @@ int portFromEnvironment(const char* variable) {
 ]=])
         endif()
         # Values a caller leaves unset take the defaults of a plain build.
-        foreach(part_default MAXCHARS:999 SPLITCHARS:999)
+        foreach(part_default MAXCHARS:999 SPLITCHARS:999 PAGERS_PER_TRANSACTION:1)
             string(REPLACE ":" ";" pd "${part_default}")
             list(GET pd 0 part)
             list(GET pd 1 default)
@@ -112,12 +115,12 @@ int portFromEnvironment(const char* variable) {
         endforeach()
         # Numbers are checked as decimal and pasted into C++, where a leading zero would make
         # 0444 an octal 292: they go in without one.
-        foreach(part PORT MAXCHARS SPLITCHARS)
+        foreach(part PORT MAXCHARS SPLITCHARS PAGERS_PER_TRANSACTION)
             if(SERVICE${n}_${part} MATCHES "^[0-9]+$")
                 math(EXPR SERVICE${n}_${part} "${SERVICE${n}_${part}}")
             endif()
         endforeach()
-        foreach(flag REVERSE TLS)
+        foreach(flag REVERSE TLS PIPELINING)
             if(${prefix}${n}_${flag})
                 set(SERVICE${n}_${flag} true)
             else()

@@ -18,6 +18,8 @@ struct BuiltinService {
     const char16_t* tlsName;        // the name its certificate must carry; empty: the host
     const char16_t* tlsCertificate; // the client's certificate (PEM); empty: none
     const char16_t* tlsKey;         // its private key (PEM)
+    int pagersPerTransaction;       // PAGE commands before one MESS and SEND; 1: one each
+    bool pipelining;                // a transaction's lines go out in one write
 };
 
 struct BuiltinServices {

@@ -87,6 +87,8 @@ void PagingEngine::clientSocketConnected(TcpClient&, int StatusCode, const QStri
         m_discardToLineEnd = false;
         m_closing = Closing::No;
         m_holdWarned = false;
+        m_unsent.clear();
+        m_owed.clear();
         m_job.state = EngineState::AwaitingGreeting;
         setPhase(Phase::Connected);
         return;
@@ -199,8 +201,14 @@ void PagingEngine::tryAlt() {
     // The alternate starts the page that was under way from its beginning: the primary may have
     // taken part of it, or none, but never all of it (a page it took is no longer in flight).
     if (m_job.multiRecipient) {
+        QStringList& queue = m_job.recipientLists[m_job.currentService];
         if (std::exchange(m_job.recipientInFlight, false)) {
-            m_job.recipientLists[m_job.currentService].prepend(m_job.contactName);
+            queue.prepend(m_job.contactName);
+        }
+        // A transaction of several pagers starts again whole, in its order.
+        const QList<TransactionPager> transaction = std::exchange(m_job.transaction, {});
+        for (auto pager = transaction.rbegin(); pager != transaction.rend(); ++pager) {
+            queue.prepend(pager->name);
         }
     } else {
         SetMessageIndex(m_job, currentServiceRecord());
@@ -338,7 +346,8 @@ bool PagingEngine::someoneWaiting() const {
     if (!m_job.multiRecipient) {
         return m_jobRunning && !m_delivered;
     }
-    return m_job.recipientInFlight || !m_job.recipientLists[m_job.currentService].isEmpty();
+    return m_job.recipientInFlight || !m_job.transaction.isEmpty() ||
+           !m_job.recipientLists[m_job.currentService].isEmpty();
 }
 
 void PagingEngine::Timer1Timer() {

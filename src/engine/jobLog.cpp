@@ -20,6 +20,12 @@ void writelogError(const ActivityLog& log, const SendJob& job, const ServiceTabl
         if (job.recipientInFlight) {
             waiting.prepend(job.contactName);
         }
+        // Those of a transaction of several pagers that nothing has refused yet wait with them.
+        for (auto pager = job.transaction.rbegin(); pager != job.transaction.rend(); ++pager) {
+            if (pager->refusal.isEmpty()) {
+                waiting.prepend(pager->name);
+            }
+        }
         recipients = waiting.join(u',');
     }
     log.writelogError(str, services[job.currentService].name, recipients, job.serviceMessages[job.currentService]);

@@ -87,6 +87,7 @@ void PagingEngine::accountForUnpaged(const QString& reason) {
     if (std::exchange(m_job.recipientInFlight, false)) {
         reportQueuedNotPaged(m_job.contactName, m_job.pagerId, reason);
     }
+    reportTransaction(reason);
     QStringList& queue = m_job.recipientLists[m_job.currentService];
     for (const QString& name : std::exchange(queue, QStringList())) {
         reportQueuedNotPaged(name, QString(), reason);

@@ -7,6 +7,7 @@
 #include "settings/activityLog.h"
 #include "transport/tcpClient.h"
 
+#include <deque>
 #include <functional>
 
 namespace corvane {
@@ -101,6 +102,17 @@ private:
     void chunkStep();
     void refusalStep(const QString& reply);
     void resetStep(const QString& reply, bool accepted, bool greeted);
+    // Transactions of several pagers, and pipelined ones.
+    bool startNextTransaction(bool showResults);
+    void beginTransactionChunk();
+    void sendNextTransactionCommand();
+    void handleTransactionReply(const QString& reply);
+    void endTransaction();
+    void reportTransaction(const QString& reasonForTheRest);
+    bool transactionHasPagers() const;
+    // Takes every complete reply of a pipelined transaction from the received text.
+    void takePipelinedReplies();
+    void outOfStep(const QString& reply);
     void send(const QString& line);
     void closeConnection();
     // The one-word message status the operator sees.
@@ -173,8 +185,19 @@ private:
     bool m_holdRefused = false;      // the current recipient's page goes out at once: HOLD was refused
     bool m_transactionTaken = false; // the server accepted part of the transaction under way
     QString m_endReason;             // why the connection under way ended, as first known
-    int m_skipped = 0;               // chosen recipients of this job that were never queued
-    Phase m_phase = Phase::None;     // the phase last shown
+    // A transaction of several pagers: its commands not yet sent (each waits for the reply to the one
+    // before, unless pipelined), and those sent whose replies are still owed, in order.
+    enum class Step { BeforePage, Hold, Page, Mess, Send };
+    struct TransactionCommand {
+        Step step;
+        int pager = -1; // PAGE and the service's own command: the index in m_job.transaction
+        QString line;
+    };
+    std::deque<TransactionCommand> m_unsent;
+    std::deque<TransactionCommand> m_owed;
+    bool m_chunkSent = false;    // the SEND of the transaction under way was accepted
+    int m_skipped = 0;           // chosen recipients of this job that were never queued
+    Phase m_phase = Phase::None; // the phase last shown
 };
 
 } // namespace corvane

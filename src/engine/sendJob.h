@@ -23,6 +23,20 @@ enum class EngineState {
     BeforePageSent = 10,
     // RESE after a refused step, so that the next transaction starts clean.
     ResetSent = 11,
+    // The commands of a transaction of several pagers (or a pipelined one) are out; replies owed.
+    TransactionSent = 12,
+};
+
+// One recipient of the transaction of several pagers under way.
+struct TransactionPager {
+    QString name;
+    QString pagerId;
+    QString pagerPassword;
+    // The recipient was passed over before its PAGE (gone from the contacts, no pager ID): it is
+    // reported with its reason and no "Sending to:" line, as it would be on its own.
+    bool passedOver = false;
+    QString refusal; // non-empty: not paged, for this reason (the server's reply, or why it was passed over)
+    QString logText; // what the log says of the refusal ("ERROR code:550"); empty: nothing
 };
 
 // The single in-flight job: one recipient, or a queue of recipients per service.
@@ -35,6 +49,9 @@ struct SendJob {
     QString contactName;
     // contactName was taken off its queue for paging and has no outcome yet.
     bool recipientInFlight = false;
+    // A service paged several pagers a transaction: the recipients taken off the queue for the
+    // transaction under way, in queue order, none with its outcome reported yet.
+    QList<TransactionPager> transaction;
     QString pagerId;
     QString pagerPassword; // empty: none
     QString holdValue;     // empty, or YYMMDDHHMMSS

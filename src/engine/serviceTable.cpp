@@ -60,6 +60,8 @@ void fillBuiltinServiceTable(ServiceTable& table) {
         service.tls.verifyName = QString::fromUtf16(values.tlsName);
         service.tls.certificateFile = QString::fromUtf16(values.tlsCertificate);
         service.tls.keyFile = QString::fromUtf16(values.tlsKey);
+        service.pagersPerTransaction = values.pagersPerTransaction;
+        service.pipelining = values.pipelining;
     }
 
     splitIPintoParts(table);

@@ -31,6 +31,16 @@ struct serviceRecordType {
     QString beforePage;
     // TLS to the service's address and to its alternate alike.
     TlsSettings tls;
+    // How a job with several recipients pages them. 1 and off: one PAGE / MESS / SEND transaction per
+    // recipient, each command waiting for its reply. More pagers per transaction: up to that many
+    // PAGE commands share one MESS and SEND. Pipelining: a transaction's lines go out in one write
+    // and the replies are matched to them in order.
+    static constexpr int pagersPerTransactionMax = 999;
+    int pagersPerTransaction = 1;
+    bool pipelining = false;
+    // A job with several recipients pages this service in transactions of several pagers, or
+    // pipelined: the conversation of the batched transactions, not the one-recipient one.
+    bool batched() const { return pagersPerTransaction > 1 || pipelining; }
 };
 
 constexpr int serviceCount = 12;

@@ -76,9 +76,14 @@ bool isHostText(QStringView host) {
 namespace {
 
 // The keys of a section, as the file is documented to spell them; the file may spell them in any case.
-const QStringList keyNames{u"name"_s,       u"address"_s,        u"alternate"_s,  u"port"_s, u"maxChars"_s,
-                           u"splitChars"_s, u"reverse"_s,        u"beforePage"_s, u"tls"_s,  u"tlsTrust"_s,
-                           u"tlsName"_s,    u"tlsCertificate"_s, u"tlsKey"_s};
+const QStringList keyNames{u"name"_s,      u"address"_s,
+                           u"alternate"_s, u"port"_s,
+                           u"maxChars"_s,  u"splitChars"_s,
+                           u"reverse"_s,   u"beforePage"_s,
+                           u"tls"_s,       u"tlsTrust"_s,
+                           u"tlsName"_s,   u"tlsCertificate"_s,
+                           u"tlsKey"_s,    u"pagersPerTransaction"_s,
+                           u"pipelining"_s};
 
 struct Section {
     int service = 0;
@@ -148,6 +153,10 @@ public:
             s.beforePage = text(beforePageMaxLength);
         } else if (key == u"tls"_s) {
             s.tls.enabled = number(0, 1, u"0 or 1"_s) == 1;
+        } else if (key == u"pagersPerTransaction"_s) {
+            s.pagersPerTransaction = number(1, serviceRecordType::pagersPerTransactionMax, u"a number from 1 to 999"_s);
+        } else if (key == u"pipelining"_s) {
+            s.pipelining = number(0, 1, u"0 or 1"_s) == 1;
         } else if (key == u"tlsName"_s) {
             if (!isHostText(value)) {
                 fail(line, key, u"'%1' is not a host name or an address"_s.arg(value));
@@ -228,7 +237,8 @@ public:
             if (known == keyNames.end()) {
                 fail(lineNumber, written,
                      u"no such key (name, address, alternate, port, maxChars, splitChars, reverse, "
-                     u"beforePage, tls, tlsTrust, tlsName, tlsCertificate, tlsKey)"_s);
+                     u"beforePage, tls, tlsTrust, tlsName, tlsCertificate, tlsKey, pagersPerTransaction, "
+                     u"pipelining)"_s);
             }
             const QString& key = *known;
             if (section == nullptr) {

@@ -4,6 +4,7 @@
 #include "engine/messageChunks.h"
 #include "engine/pagingEngine.h"
 #include "engine/snppCommands.h"
+#include "engine/snppReplies.h"
 #include "platform/error.h"
 
 #include <utility>
@@ -14,35 +15,7 @@ namespace corvane {
 
 namespace {
 
-enum class ReplyClass { Greeting, Accepted, Refused, Closing, Other };
-
-// Each delivery is one reply, classified by its first three characters only.
-ReplyClass classify(const QString& code) {
-    if (code == u"220"_s) {
-        return ReplyClass::Greeting;
-    }
-    if (code == u"250"_s) {
-        return ReplyClass::Accepted;
-    }
-    if (code.startsWith(u'5') || code == u"421"_s) {
-        return ReplyClass::Refused;
-    }
-    if (code == u"221"_s) {
-        return ReplyClass::Closing;
-    }
-    return ReplyClass::Other;
-}
-
 constexpr QChar stx = QChar(0x02);
-
-// A reply as a reason for not paging: its text without the line end.
-QString replyText(const QString& reply) {
-    QString text = reply;
-    while (text.endsWith(u'\n') || text.endsWith(u'\r')) {
-        text.chop(1);
-    }
-    return text;
-}
 
 } // namespace
 
@@ -68,6 +41,10 @@ void PagingEngine::clientSocketDataIn(TcpClient&, const QString& Text, bool) {
         }
     }
     m_replyBuffer += text;
+    if (m_job.state == EngineState::TransactionSent && currentServiceRecord().pipelining) {
+        takePipelinedReplies();
+        return;
+    }
     const qsizetype end = m_replyBuffer.indexOf(u'\n');
     if (end >= 0) {
         const QString reply = m_replyBuffer.left(end + 1);
@@ -85,7 +62,7 @@ void PagingEngine::clientSocketDataIn(TcpClient&, const QString& Text, bool) {
 
 void PagingEngine::handleReply(const QString& Text) {
     const QString code = Text.left(3);
-    const ReplyClass replyClass = classify(code);
+    const ReplyClass replyClass = classifyReply(code);
     if (m_job.state == EngineState::BeforePageSent) {
         // The service's own command is not part of the dialogue: whatever it answers, the page goes
         // on, unless the service is closing.
@@ -96,6 +73,10 @@ void PagingEngine::handleReply(const QString& Text) {
             m_transactionTaken = m_transactionTaken || replyClass == ReplyClass::Accepted;
             holdOrPage();
         }
+        return;
+    }
+    if (m_job.state == EngineState::TransactionSent) {
+        handleTransactionReply(Text);
         return;
     }
     if (m_job.state == EngineState::ResetSent) {
@@ -214,6 +195,9 @@ void PagingEngine::LookForNextIDinList() {
 // its wait) and one whose stored pager ID cannot go into PAGE are passed over with their reason
 // (they stay counted in the total), so one bad contact cannot drop everyone queued behind it.
 bool PagingEngine::startNextQueuedRecipient(bool showResults) {
+    if (currentServiceRecord().batched()) {
+        return startNextTransaction(showResults);
+    }
     QStringList& queue = m_job.recipientLists[m_job.currentService];
     while (!queue.isEmpty()) {
         LookedUpContact contact;

@@ -88,10 +88,18 @@ public:
                 continue;
             }
             if (client.open && answered < client.sent.size()) {
-                const QString line = client.sent[answered++];
-                const QString reply = responder(line, connections);
-                if (!reply.isEmpty()) {
-                    client.deliver(reply);
+                // A server reading a buffered stream answers every line of a write in turn; the
+                // replies to one write reach the client together.
+                const QString text = client.sent[answered++];
+                QString replies;
+                for (qsizetype from = 0; from < text.size() && client.open;) {
+                    const qsizetype end = text.indexOf(u'\n', from);
+                    const qsizetype next = end < 0 ? text.size() : end + 1;
+                    replies += responder(text.mid(from, next - from), connections);
+                    from = next;
+                }
+                if (!replies.isEmpty() && client.open) {
+                    client.deliver(replies);
                 }
                 continue;
             }
@@ -116,11 +124,15 @@ public:
             engine.Timer1Timer();
         }
     }
-    // The command lines sent, without their CR LF.
+    // The command lines sent, without their CR LF, however many went in one write.
     QStringList wire() const {
         QStringList lines;
         for (const QString& s : client.sent) {
-            lines.append(s.endsWith(QStringLiteral("\r\n")) ? s.chopped(2) : s);
+            QStringList parts = s.split(QStringLiteral("\r\n"));
+            if (s.endsWith(QStringLiteral("\r\n"))) {
+                parts.removeLast();
+            }
+            lines.append(parts);
         }
         return lines;
     }

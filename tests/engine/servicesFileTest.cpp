@@ -42,6 +42,8 @@ TEST_F(ServicesFile, SectionsReplaceTheirEntriesAndAbsentKeysKeepTheBuiltInValue
          "splitChars=128\r\n"
          "reverse=1\r\n"
          "beforePage=SITE JQUEUE YES\r\n"
+         "pagersPerTransaction=32\r\n"
+         "pipelining=1\r\n"
          "\r\n"
          "[Service5]\r\n"
          "name=Night -ENCRY\r\n"
@@ -56,7 +58,11 @@ TEST_F(ServicesFile, SectionsReplaceTheirEntriesAndAbsentKeysKeepTheBuiltInValue
     EXPECT_EQ(table[1].splitChars, 128);
     EXPECT_TRUE(table[1].reverseOrder);
     EXPECT_EQ(table[1].beforePage, u"SITE JQUEUE YES"_s);
+    EXPECT_EQ(table[1].pagersPerTransaction, 32);
+    EXPECT_TRUE(table[1].pipelining);
     EXPECT_EQ(table[2].name, builtTwo.name);
+    EXPECT_EQ(table[5].pagersPerTransaction, 1) << "one pager a transaction, unless a site asks";
+    EXPECT_FALSE(table[5].pipelining);
     EXPECT_EQ(table[2].ip, builtTwo.ip);
     EXPECT_EQ(table[2].port, builtTwo.port);
     EXPECT_TRUE(table.isUsable(5)) << "a service the build left empty is created";
@@ -94,7 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                       u"services.ini, line 1: unknown section [Service13] (sections are [Service1] to [Service12])"_s},
         MalformedCase{"unknown key", "[Service1]\nname=X\nhost=a\n",
                       u"services.ini, line 3, key host: no such key (name, address, alternate, port, maxChars, "
-                      u"splitChars, reverse, beforePage, tls, tlsTrust, tlsName, tlsCertificate, tlsKey)"_s},
+                      u"splitChars, reverse, beforePage, tls, tlsTrust, tlsName, tlsCertificate, tlsKey, "
+                      u"pagersPerTransaction, pipelining)"_s},
+        MalformedCase{"no pagers per transaction", "[Service1]\npagersPerTransaction=0\n",
+                      u"services.ini, line 2, key pagersPerTransaction: '0' is not a number from 1 to 999"_s},
+        MalformedCase{"pipelining not 0 or 1", "[Service1]\npipelining=on\n",
+                      u"services.ini, line 2, key pipelining: 'on' is not 0 or 1"_s},
         MalformedCase{"tls not 0 or 1", "[Service1]\ntls=yes\n",
                       u"services.ini, line 2, key tls: 'yes' is not 0 or 1"_s},
         MalformedCase{"a name to verify that is no host name", "[Service1]\ntlsName=pager example\n",
