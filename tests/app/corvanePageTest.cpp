@@ -371,6 +371,25 @@ TEST_F(CorvanePage, GatewayWithASmallLimitGetsItsCommandBeforeEachPage) {
     EXPECT_EQ(one.lines(), expected);
 }
 
+// A site's services file asks for transactions of several pagers, pipelined: the group goes as one
+// transaction over a real connection, and each recipient still has its own outcome.
+TEST_F(CorvanePage, AServiceOfSeveralPagersATransactionPagesTheGroupInOne) {
+    ScriptedSnppServer one(
+        [](const std::string& line, int) {
+            return line == "PAGE 102" ? Reply("550 No such pager\r\n") : ScriptedSnppServer::standardReply(line);
+        },
+        "220 ready\r\n");
+    dir.write(u"site.ini"_s, "[Service1]\naddress=127.0.0.1\nport=" + QByteArray::number(one.port()) +
+                                 "\npagersPerTransaction=32\npipelining=1\n");
+    const Outcome r =
+        run({u"--services"_s, u"site.ini"_s, u"--to"_s, u"Ann Lee"_s, u"--to"_s, u"Bob"_s, u"Fire drill"_s});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(one.lines(), (std::vector<std::string>{"PAGE 101", "PAGE 102", "MESS Fire drill", "SEND", "QUIT"}));
+    EXPECT_EQ(r.out, (QStringList{u"CONNECTING TO SERVICE: LOOPBCK ..."_s, u"Sending to: Ann Lee ..."_s,
+                                  u"MESSAGE SENT OK"_s, u"Sending to: Bob ..."_s,
+                                  u"NOT SENT: Bob (550 No such pager)"_s, u"1 of 2 MESSAGES SENT OK"_s, u"DONE"_s}));
+}
+
 // Mended: a pager ID typed in needs no contact, so a table that is missing, unreadable or held by
 // another program does not keep it from being paged.
 struct TableCase {

@@ -340,3 +340,29 @@ TEST_F(Transactions, ASingleRecipientIsPagedAsAlways) {
 
 } // namespace
 } // namespace corvane
+
+namespace corvane {
+namespace {
+
+// What a state-changing command gets is waited for: LOGI goes alone, and only its reply lets the
+// pipelined transaction go. The service's own command goes before each PAGE, HOLD once before the
+// first.
+TEST_F(Transactions, LoginWaitsForItsReplyAndTheServicesCommandGoesBeforeEachPage) {
+    useTransactionsOf(2, true);
+    serviceRecordType& service = engine.serviceTable()[1];
+    service.ip = u"gw1.test,ops,pw"_s;
+    service.beforePage = u"SITE JQUEUE YES"_s;
+    splitIPintoParts(engine.serviceTable());
+    server.hylafax = true;
+    engine.sendButtonClick(ticked({u"Ann"_s, u"Bob"_s}));
+    engine.setHoldValue(u"130314170000"_s); // as the delivery window's Send sets it
+    serve();
+    ASSERT_GE(client.sent.size(), 2);
+    EXPECT_EQ(client.sent[0], u"LOGI ops pw\r\n"_s);
+    EXPECT_EQ(client.sent[1], u"SITE JQUEUE YES\r\nHOLD 130314170000\r\nPAGE 5550001\r\nSITE JQUEUE YES\r\n"
+                              u"PAGE 5550002 0042\r\nMESS hello\r\nSEND\r\n"_s);
+    EXPECT_EQ(outputs.paged, (QStringList{u"Ann"_s, u"Bob"_s}));
+}
+
+} // namespace
+} // namespace corvane

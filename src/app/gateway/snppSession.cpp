@@ -93,7 +93,7 @@ std::vector<SessionReply> SnppSession::handleLine(const QString& commandLine) {
             return {line(u"530 Error, Login Required"_s)};
         }
         const QStringList parts = argument.split(u' ', Qt::SkipEmptyParts);
-        if (parts.isEmpty() || m_rules.refusedIds.contains(parts.first())) {
+        if (parts.isEmpty() || parts.first().size() > maxPagerIdLength || m_rules.refusedIds.contains(parts.first())) {
             return {line(u"550 Error, Invalid Pager ID"_s)};
         }
         if (m_pagers.size() >= maxPagersPerTransaction) {

@@ -43,9 +43,12 @@ struct SessionReply {
 // and ends with SEND (or RESE); then the next one starts empty.
 class SnppSession {
 public:
-    // A transaction holds at most this many pager IDs (a real gateway bounds it too): more PAGE
-    // commands before SEND are refused, so a client cannot make the gateway grow without end.
-    static constexpr int maxPagersPerTransaction = 32;
+    // A transaction holds at most this many pager IDs of at most maxPagerIdLength characters (a real
+    // gateway bounds it too): more PAGE commands before SEND, or a longer ID, are refused, so a client
+    // cannot make the gateway grow without end. Enough for a client that pages a large group in few
+    // transactions.
+    static constexpr int maxPagersPerTransaction = 256;
+    static constexpr int maxPagerIdLength = 64;
 
     explicit SnppSession(const GatewayRules& rules, PagesSent pagesSent);
 
