@@ -236,6 +236,41 @@ TEST(GatewayProgram, AClientThatSendsABurstAndReadsGetsEveryReply) {
     EXPECT_TRUE(gateway.stop());
 }
 
+// A transaction written in one go, as a pipelining client writes it, is answered line by line in
+// order and recorded whole: 256 pagers taken, the 257th refused, and the SEND pages those taken.
+TEST(GatewayProgram, APipelinedTransactionIsAnsweredInOrderAndRecordedWhole) {
+    QTemporaryDir dir;
+    const QString jsonl = dir.filePath(u"pages.jsonl"_s);
+    GatewayProcess gateway({u"--jsonl"_s, jsonl, u"--slow-send"_s, u"0"_s});
+    ASSERT_NE(gateway.port(), 0) << gateway.err().toStdString();
+    const int client = connectTo(gateway.port());
+    ASSERT_GE(client, 0);
+    ASSERT_TRUE(greeted(readUntil(client, greeted, 5000)));
+    QByteArray transaction;
+    for (int i = 1; i <= 257; ++i) {
+        transaction += "PAGE " + QByteArray::number(5550000 + i) + "\r\n";
+    }
+    ASSERT_TRUE(sendAll(client, transaction + "MESS All hands\r\nSEND\r\nQUIT\r\n"));
+    const QByteArray replies = readUntil(
+        client, [](const QByteArray& r) { return r.contains("221 "); }, 20000);
+    QList<QByteArray> codes;
+    for (const QByteArray& line : replies.split('\n')) {
+        if (!line.isEmpty()) {
+            codes.append(line.left(3));
+        }
+    }
+    QList<QByteArray> expected(256, "250");
+    expected += {"550", "250", "250", "221"};
+    EXPECT_EQ(codes, expected) << replies.right(300).toStdString();
+    ::close(client);
+    EXPECT_TRUE(gateway.stop());
+    QFile taken(jsonl);
+    ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+    const QByteArray records = taken.readAll();
+    EXPECT_EQ(records.count('\n'), 256);
+    EXPECT_FALSE(records.contains("5550257"));
+}
+
 // The tail of a line longer than the gateway takes is dropped up to its line end: it is never run
 // as a command, so no page goes out from it.
 TEST(GatewayProgram, TheTailOfAnOverLongLineIsNeverACommand) {
