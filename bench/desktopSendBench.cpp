@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,20 +30,8 @@ int main(int argc, char** argv) {
     TForm1& form = windows.Form1;
     form.show();
     QCoreApplication::processEvents();
-    windows.settings.timeout = 0;
-    windows.settings.groupNames[group] = QStringLiteral("Everyone");
-    form.fillGroupslistbox();
-    namedChild<QListWidget>(form, QStringLiteral("groupsListBox"))->setCurrentRow(0);
-    form.groupsListBoxClick();
-    namedChild<QPlainTextEdit>(form, QStringLiteral("messageMemo"))->setPlainText(QString::fromLocal8Bit(argv[3]));
-    const QLabel* status = namedChild<QLabel>(form, QStringLiteral("messageStatusLabel"));
-    QElapsedTimer timer;
-    timer.start();
-    form.sendButtonClick(true);
-    while (status->text() != QStringLiteral("DONE") && timer.elapsed() < 600000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    bench::prepareGroup(windows, group, QString::fromLocal8Bit(argv[3]));
+    const double ms = bench::sendUntilDone(form);
     const QStringList lines = windows.sendingMemoForm.lines();
     std::printf("%.1f %s\n", ms, qPrintable(lines.value(lines.size() - 1)));
     return 0;

@@ -434,16 +434,9 @@ int main(int argc, char** argv) {
     form.show();
     QCoreApplication::processEvents();
     bench::prepareGroupSend(windows, gatewayPort, 3, QString::fromLatin1(message));
-    const QLabel* status = namedChild<QLabel>(form, QStringLiteral("messageStatusLabel"));
     rusage before{};
     ::getrusage(RUSAGE_SELF, &before);
-    QElapsedTimer timer;
-    timer.start();
-    form.sendButtonClick(true);
-    while (status->text() != QStringLiteral("DONE") && timer.elapsed() < 600000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    const double desktopMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double desktopMs = bench::sendUntilDone(form);
     rusage after{};
     ::getrusage(RUSAGE_SELF, &after);
     const QStringList lines = windows.sendingMemoForm.lines();
