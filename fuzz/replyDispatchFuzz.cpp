@@ -7,7 +7,8 @@
 //   results list agrees: one "MESSAGE SENT OK" per paged recipient, one "NOT SENT" line per other;
 // - the tally counts no more than were queued, and the report agrees with the results list;
 // - nothing is sent on a connection before a greeting came on it;
-// - every command line ends in CR LF and holds no other CR or LF.
+// - every command line ends in CR LF and holds no other CR or LF;
+// - so with a group in transactions of two pagers, pipelined or not.
 #include "engine/deferredRequests.h"
 #include "engine/engineOutputs.h"
 #include "engine/pagingEngine.h"
@@ -73,6 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     services[2].ip = QStringLiteral("gw2.test");
     services[2].beforePage = (shape & 4) != 0 ? QStringLiteral("SITE\r\nJQUEUE") : QString();
     services[5].ip = QStringLiteral("gw5.test"); // port 0: unusable
+    if ((shape & 0x80) != 0) {
+        // A group to service 1 goes two pagers a transaction, pipelined for every other chunk size.
+        services[1].pagersPerTransaction = 2;
+        services[1].pipelining = ((shape >> 4) & 1) != 0;
+    }
     splitIPintoParts(services);
     settings.timeout = (shape & 8) != 0 ? 0 : 2;
     engine.prepareSendJob();
@@ -189,11 +195,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     }
     require(engine.isIdle());
 
-    // Command lines: each ends in its own CR LF, and holds no other.
-    for (const QString& line : client.sent) {
-        require(line.endsWith(QStringLiteral("\r\n")));
-        const QString body = line.chopped(2);
-        require(!body.contains(u'\r') && !body.contains(u'\n'));
+    // Command lines: each ends in its own CR LF, and holds no other; a pipelined write is whole lines.
+    for (const QString& written : client.sent) {
+        require(written.endsWith(QStringLiteral("\r\n")));
+        QStringList lines = written.split(QStringLiteral("\r\n"));
+        lines.removeLast();
+        for (const QString& body : lines) {
+            require(!body.isEmpty() && !body.contains(u'\r') && !body.contains(u'\n'));
+        }
     }
     // One outcome per chosen recipient; the results list names each queued one once.
     QStringList named;

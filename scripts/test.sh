@@ -6,7 +6,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/packages.sh"
-corvane_install_missing
+# The shared contacts store's tests start a PostgreSQL server of their own.
+corvane_install_missing postgresql
 
 sanitize=OFF
 build="${CORVANE_BUILD_DIR:-$root/build}"

@@ -1,0 +1,150 @@
+#include "contacts/postgres/pgContactsStore.h"
+
+#include "contacts/contactsDatabase.h"
+#include "contacts/postgres/pgConnection.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace corvane {
+
+namespace {
+
+QString quoted(const QString& identifier) {
+    QString text = identifier;
+    return u'"' + text.replace(u'"', u"\"\""_s) + u'"';
+}
+
+// The columns of a contact, in the order of its fields, as the SQL names them.
+QString columnList() {
+    QStringList columns;
+    for (const ContactColumn& column : contactColumns) {
+        columns.append(quoted(QString::fromLatin1(column.name)));
+    }
+    return columns.join(u", "_s);
+}
+
+} // namespace
+
+QString nameOrderSql(const QString& column) {
+    return u"(translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') COLLATE \"C\")"_s.arg(column);
+}
+
+QString contactsSchemaSql(const QString& schema) {
+    const QString s = quoted(schema);
+    QStringList columns;
+    for (const ContactColumn& column : contactColumns) {
+        const QString name = quoted(QString::fromLatin1(column.name));
+        const QString type = QByteArrayView(column.type) == QByteArrayView("INTEGER") ? u"integer"_s : u"text"_s;
+        columns.append(name == u"\"name\""_s ? u"    \"name\" text NOT NULL"_s : u"    "_s + name + u' ' + type);
+    }
+    return uR"(CREATE SCHEMA %1;
+-- One name per person, whatever the case of its letters, in every alphabet.
+CREATE COLLATION %1.caseless (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
+CREATE TABLE %1.contacts (
+    "row" bigserial PRIMARY KEY,
+    "version" bigint NOT NULL DEFAULT 1,
+%2
+);
+CREATE UNIQUE INDEX contacts_name_unique ON %1.contacts (name COLLATE %1.caseless);
+-- The order of the names list and the search by name: A to Z folded, then byte order.
+CREATE INDEX contacts_name_order ON %1.contacts (%3);
+-- Every change raises the row's version, so that a desk can tell that a row changed under it,
+-- and is announced to every desk.
+CREATE FUNCTION %1.contacts_versioned() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    NEW."version" := OLD."version" + 1;
+    RETURN NEW;
+END $$;
+CREATE TRIGGER contacts_versioned BEFORE UPDATE ON %1.contacts
+    FOR EACH ROW EXECUTE FUNCTION %1.contacts_versioned();
+CREATE FUNCTION %1.contacts_announced() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM pg_notify('%4', '');
+    RETURN NULL;
+END $$;
+CREATE TRIGGER contacts_announced AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1.contacts
+    FOR EACH STATEMENT EXECUTE FUNCTION %1.contacts_announced();
+)"_s.arg(s, columns.join(u",\n"_s), nameOrderSql(), QString::fromLatin1(contactsChannel));
+}
+
+void createContactsSchema(PgConnection& connection, const QString& schema) {
+    connection.execScript(u"BEGIN;\n"_s + contactsSchemaSql(schema) + u"COMMIT;\n"_s);
+}
+
+PgContactsStore::PgContactsStore(PgConnection& connection, const QString& schema)
+    : m_connection(connection)
+    , m_table(quoted(schema) + u".contacts"_s) {
+    m_connection.listen(QString::fromLatin1(contactsChannel));
+    ++m_roundTrips;
+}
+
+QString PgContactsStore::lookupKey(const QString& name) {
+    // The search folds A to Z only, as the name order does.
+    QString key = name;
+    for (QChar& c : key) {
+        if (c >= u'A' && c <= u'Z') {
+            c = QChar(c.unicode() + (u'a' - u'A'));
+        }
+    }
+    return key;
+}
+
+void PgContactsStore::forgetOnChange() {
+    if (!m_connection.takeNotifications().isEmpty()) {
+        m_known.clear();
+    }
+}
+
+bool PgContactsStore::lookupContact(const QString& name, LookedUpContact& found) {
+    forgetOnChange();
+    if (const auto kept = m_known.constFind(lookupKey(name)); kept != m_known.constEnd()) {
+        found = *kept;
+        return true;
+    }
+    ++m_roundTrips;
+    const PgResult result =
+        m_connection.exec(u"SELECT \"name\", \"id\", \"serviceNumber\", \"password\" FROM "_s + m_table + u" WHERE "_s +
+                              nameOrderSql() + u" = "_s + nameOrderSql(u"$1::text"_s) + u" LIMIT 1"_s,
+                          {name});
+    if (result.rows() == 0) {
+        return false;
+    }
+    found.id = result.text(0, 1);
+    found.serviceNumber = result.integer(0, 2);
+    found.password = result.text(0, 3);
+    m_known.insert(lookupKey(result.text(0, 0)), found);
+    return true;
+}
+
+void PgContactsStore::readContacts(const QString& condition, const QList<QVariant>& params,
+                                   const std::function<void(const contactRecordType&)>& visit) {
+    forgetOnChange();
+    ++m_roundTrips;
+    const PgResult result = m_connection.exec(
+        u"SELECT "_s + columnList() + u" FROM "_s + m_table + condition + u" ORDER BY "_s + nameOrderSql(), params);
+    for (int row = 0; row < result.rows(); ++row) {
+        contactRecordType record;
+        record.name = result.text(row, 0);
+        record.id = result.text(row, 1);
+        record.serviceNumber = result.integer(row, 2);
+        record.password = result.text(row, 3);
+        for (int g = 1; g <= groupCount; ++g) {
+            record.memberGr[g] = result.integer(row, 3 + g) != 0;
+        }
+        m_known.insert(lookupKey(record.name), LookedUpContact{record.id, record.serviceNumber, record.password});
+        visit(record);
+    }
+}
+
+void PgContactsStore::readAllContacts(const std::function<void(const contactRecordType&)>& visit) {
+    readContacts(QString(), {}, visit);
+}
+
+void PgContactsStore::readGroupMembers(int group, const std::function<void(const contactRecordType&)>& visit) {
+    if (group < 1 || group > groupCount) {
+        return;
+    }
+    readContacts(u" WHERE \"memberGr%1\" <> 0"_s.arg(group), {}, visit);
+}
+
+} // namespace corvane

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/contactDirectory.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+
+namespace corvane {
+
+class PgConnection;
+
+// The contacts table on a PostgreSQL server, shared by several desks: the columns of the SQLite
+// table, a row number and a version that every change raises (so that a desk can tell a row changed
+// under it), one name per person whatever its case in any alphabet (a unique index with a
+// case-blind collation), and the name order of the SQLite table (its letters A to Z folded, then
+// byte order). Every change is announced on the channel contactsChannel, once a statement.
+inline constexpr const char* contactsChannel = "corvane_contacts";
+
+// The statements that create the schema and its table, for a site to read or run itself; schema is
+// an SQL identifier. Nothing is dropped: a schema already there is refused by the server.
+QString contactsSchemaSql(const QString& schema);
+// Creates them, in one transaction.
+void createContactsSchema(PgConnection& connection, const QString& schema);
+
+// The expression the table is ordered and searched by: the name as SQLite's NOCASE compares it.
+QString nameOrderSql(const QString& column = QStringLiteral("name"));
+
+// The engine's view of the shared table. What a group read or a lookup found is kept and answers
+// later lookups without a round trip; a change announced by any desk (or this one) drops all of it
+// before the next lookup. A change another desk commits just before a lookup whose notice has not
+// reached this desk yet is read as a change committed just after it would be: the same as on the
+// single-desk table, where a change can always come a moment after the lookup.
+class PgContactsStore final : public ContactDirectory {
+public:
+    PgContactsStore(PgConnection& connection, const QString& schema);
+
+    bool lookupContact(const QString& name, LookedUpContact& found) override;
+    void readAllContacts(const std::function<void(const contactRecordType&)>& visit) override;
+    void readGroupMembers(int group, const std::function<void(const contactRecordType&)>& visit) override;
+
+    // Round trips this store has made to the server (statements run), for tests and benchmarks.
+    int roundTrips() const { return m_roundTrips; }
+
+private:
+    // Drops what was kept when any change was announced since the last call.
+    void forgetOnChange();
+    void readContacts(const QString& condition, const QList<QVariant>& params,
+                      const std::function<void(const contactRecordType&)>& visit);
+    static QString lookupKey(const QString& name);
+
+    PgConnection& m_connection;
+    QString m_table; // schema.contacts, quoted
+    QHash<QString, LookedUpContact> m_known;
+    int m_roundTrips = 0;
+};
+
+} // namespace corvane
