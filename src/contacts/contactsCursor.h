@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts/contactsTableAccess.h"
 #include "engine/contactDirectory.h"
 #include "platform/error.h"
 
@@ -11,7 +12,6 @@
 
 namespace corvane {
 
-class Statement;
 class TDataModule2;
 class contactsCursor;
 
@@ -111,38 +111,28 @@ public:
     QStringList viewNames();
     void readView(QStringList& names, QStringList& ids);
 
-    // SQLite's plan for the search by name in the cursor's current view; lets a test see the index used.
-    QString findNameQueryPlan() const;
+    // The database's plan for the search by name in the cursor's current view; lets a test see the
+    // index used.
+    QString findNameQueryPlan();
 
 private:
     friend class ContactField;
-    using Values = std::array<QVariant, fieldCount>;
-    struct Row {
-        qint64 rowid = 0;
-        Values values;
-    };
+    using Values = ContactValues;
 
     void setState(DataSetState state);
     void changeView(const std::function<void()>& change);
     void requireActive() const;
     std::optional<int> groupFilter() const;
-    QString viewCondition() const;
     static std::optional<int> parseGroupFilter(const QString& filter);
-    QString selectSql(const QString& keyCondition, bool descending) const;
-    QString viewSql(const QString& columnsWanted, const QString& order) const;
-    std::optional<Row> fetchFirst();
-    std::optional<Row> fetchBeside(const Row& row, bool after);
-    Row loadByRowid(qint64 rowid);
-    // The name index's own search: the name as stored, A to Z folded.
-    bool findStoredName(const QString& name);
-    static Row readRow(const Statement& statement);
-    QString findNameSql() const;
+    ContactView view() const;
+    ContactsTableAccess& table();
+    std::optional<ContactRow> fetchFirst();
     const QVariant& value(int index) const;
     void setValue(int index, const QVariant& value);
 
     TDataModule2& m_dataModule;
     DataSetState m_state = dsInactive;
-    std::optional<Row> m_current; // empty when the view is empty
+    std::optional<ContactRow> m_current; // empty when the view is empty
     Values m_working;
     bool m_modified = false;
     bool m_eof = true;

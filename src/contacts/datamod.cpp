@@ -1,6 +1,7 @@
 #include "contacts/datamod.h"
 
 #include "contacts/contactsDatabase.h"
+#include "contacts/sqliteContactsTable.h"
 
 namespace corvane {
 
@@ -18,6 +19,14 @@ ContactsDatabase& TDataModule2::database() {
         m_database = std::make_unique<ContactsDatabase>(tableFilePath());
     }
     return *m_database;
+}
+
+ContactsTableAccess& TDataModule2::table() {
+    database();
+    if (!m_table) {
+        m_table = std::make_unique<SqliteContactsTable>(*this);
+    }
+    return *m_table;
 }
 
 bool TDataModule2::reopenIfReplaced() {

@@ -6,6 +6,7 @@
 namespace corvane {
 
 class ContactsDatabase;
+class ContactsTableAccess;
 
 // Points the contacts table at the program's directory and holds the one database connection that
 // both cursors share. The connection is opened at the first cursor Open, so a missing table shows
@@ -22,6 +23,8 @@ public:
     QString tableFilePath() const;
     // Throws corvane::Error when the table file is missing or unreadable.
     ContactsDatabase& database();
+    // The table the cursors move over. Throws as database() does.
+    ContactsTableAccess& table();
     // Opens the table anew when its path now names another file (one renamed over it); true when it
     // did. No reference to the old connection may be held across this call. Throws corvane::Error
     // when the new file cannot be opened as the table; the old connection is kept then.
@@ -30,6 +33,7 @@ public:
 private:
     QString m_aliasPath;
     std::unique_ptr<ContactsDatabase> m_database;
+    std::unique_ptr<ContactsTableAccess> m_table;
 };
 
 } // namespace corvane

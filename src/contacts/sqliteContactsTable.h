@@ -1,0 +1,42 @@
+#pragma once
+
+#include "contacts/contactsTableAccess.h"
+
+namespace corvane {
+
+class ContactsDatabase;
+class Statement;
+class TDataModule2;
+
+// The contacts table in the SQLite file beside the program. Moving goes from a contact's key with
+// one indexed query a step, so it costs the same over ten contacts or a hundred thousand.
+class SqliteContactsTable final : public ContactsTableAccess {
+public:
+    explicit SqliteContactsTable(TDataModule2& dataModule)
+        : m_dataModule(dataModule) {}
+
+    std::optional<ContactRow> first(const ContactView& view) override;
+    std::optional<ContactRow> beside(const ContactView& view, const ContactRow& from, bool after) override;
+    ContactRow load(qint64 rowid) override;
+    int count(const ContactView& view) override;
+    bool inView(const ContactView& view, qint64 rowid) override;
+    int position(const ContactView& view, const ContactRow& row) override;
+    std::optional<ContactRow> findName(const ContactView& view, const QString& name) override;
+    qint64 insert(const ContactValues& values) override;
+    void update(const ContactRow& read, const ContactValues& values) override;
+    void remove(const ContactRow& read) override;
+    QStringList viewNames(const ContactView& view) override;
+    void readView(const ContactView& view, QStringList& names, QStringList& ids) override;
+    QString findNameQueryPlan(const ContactView& view) override;
+
+private:
+    // The file may be opened anew (a table renamed over it): asked for at each use.
+    ContactsDatabase& db();
+    qint64 write(const ContactValues& values, const ContactRow* read);
+    std::optional<ContactRow> findStoredName(const ContactView& view, const QString& name);
+    static ContactRow readRow(const Statement& statement);
+
+    TDataModule2& m_dataModule;
+};
+
+} // namespace corvane
