@@ -289,11 +289,36 @@ void contactsCursor::Post() {
     if (inserting) {
         rowid = table().insert(values);
     } else {
-        table().update(*m_current, values);
+        try {
+            table().update(*m_current, values);
+        } catch (const ChangedMeanwhileError&) {
+            showAsItIsNow();
+            throw;
+        }
         rowid = m_current->rowid;
     }
     m_current = table().load(rowid);
     m_eof = false;
+    m_working = {};
+    m_modified = false;
+    setState(dsBrowse);
+}
+
+// Another desk changed or removed the current contact since it was read: the edit is dropped and the
+// cursor shows the contact as it is now, or, when it is gone, the one after it (or before it).
+void contactsCursor::showAsItIsNow() {
+    const ContactRow read = *m_current;
+    try {
+        m_current = table().load(read.rowid);
+    } catch (const ChangedMeanwhileError&) {
+        throw;
+    } catch (const Error&) {
+        m_current = table().beside(view(), read, true);
+        if (!m_current) {
+            m_current = table().beside(view(), read, false);
+        }
+    }
+    m_eof = !m_current;
     m_working = {};
     m_modified = false;
     setState(dsBrowse);
@@ -318,7 +343,12 @@ void contactsCursor::Delete() {
         throw Error(u"Cannot perform this operation on an empty dataset"_s);
     }
     const ContactRow removed = *m_current;
-    table().remove(removed);
+    try {
+        table().remove(removed);
+    } catch (const ChangedMeanwhileError&) {
+        showAsItIsNow();
+        throw;
+    }
     m_working = {};
     m_modified = false;
     m_current = table().beside(view(), removed, true);

@@ -127,6 +127,7 @@ private:
     ContactView view() const;
     ContactsTableAccess& table();
     std::optional<ContactRow> fetchFirst();
+    void showAsItIsNow();
     const QVariant& value(int index) const;
     void setValue(int index, const QVariant& value);
 

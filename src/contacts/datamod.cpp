@@ -2,11 +2,18 @@
 
 #include "contacts/contactsDatabase.h"
 #include "contacts/sqliteContactsTable.h"
+#include "platform/error.h"
 
 namespace corvane {
 
 TDataModule2::TDataModule2(const QString& programDirectory)
     : m_aliasPath(programDirectory.endsWith(u'/') ? programDirectory : programDirectory + u'/') {}
+
+TDataModule2::TDataModule2(const QString& programDirectory, std::unique_ptr<ContactsTableAccess> sharedTable)
+    : TDataModule2(programDirectory) {
+    m_table = std::move(sharedTable);
+    m_shared = true;
+}
 
 TDataModule2::~TDataModule2() = default;
 
@@ -15,6 +22,9 @@ QString TDataModule2::tableFilePath() const {
 }
 
 ContactsDatabase& TDataModule2::database() {
+    if (m_shared) {
+        throw Error(QStringLiteral("The contacts are on a shared server, not in a table beside the program"));
+    }
     if (!m_database) {
         m_database = std::make_unique<ContactsDatabase>(tableFilePath());
     }
@@ -22,6 +32,9 @@ ContactsDatabase& TDataModule2::database() {
 }
 
 ContactsTableAccess& TDataModule2::table() {
+    if (m_shared) {
+        return *m_table;
+    }
     database();
     if (!m_table) {
         m_table = std::make_unique<SqliteContactsTable>(*this);
@@ -30,7 +43,7 @@ ContactsTableAccess& TDataModule2::table() {
 }
 
 bool TDataModule2::reopenIfReplaced() {
-    if (!m_database || m_database->stillAtItsPath()) {
+    if (m_shared || !m_database || m_database->stillAtItsPath()) {
         return false;
     }
     auto reopened = std::make_unique<ContactsDatabase>(tableFilePath());

@@ -7,11 +7,15 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace corvane {
 
+QString quotedIdentifier(const QString& identifier) {
+    QString text = identifier;
+    return u'"' + text.replace(u'"', u"\"\""_s) + u'"';
+}
+
 namespace {
 
 QString quoted(const QString& identifier) {
-    QString text = identifier;
-    return u'"' + text.replace(u'"', u"\"\""_s) + u'"';
+    return quotedIdentifier(identifier);
 }
 
 // The columns of a contact, in the order of its fields, as the SQL names them.
@@ -47,7 +51,7 @@ CREATE TABLE %1.contacts (
 );
 CREATE UNIQUE INDEX contacts_name_unique ON %1.contacts (name COLLATE %1.caseless);
 -- The order of the names list and the search by name: A to Z folded, then byte order.
-CREATE INDEX contacts_name_order ON %1.contacts (%3);
+CREATE INDEX contacts_name_order ON %1.contacts (%3, "row");
 -- Every change raises the row's version, so that a desk can tell that a row changed under it,
 -- and is announced to every desk.
 CREATE FUNCTION %1.contacts_versioned() RETURNS trigger LANGUAGE plpgsql AS $$

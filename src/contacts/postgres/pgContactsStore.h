@@ -23,6 +23,9 @@ QString contactsSchemaSql(const QString& schema);
 // Creates them, in one transaction.
 void createContactsSchema(PgConnection& connection, const QString& schema);
 
+// An SQL identifier in double quotes, a quote in it doubled.
+QString quotedIdentifier(const QString& identifier);
+
 // The expression the table is ordered and searched by: the name as SQLite's NOCASE compares it.
 QString nameOrderSql(const QString& column = QStringLiteral("name"));
 

@@ -1,14 +1,17 @@
-// What the engine and the main window ask of a contacts store, asked of both stores: the SQLite
-// table beside the program and the shared table on a real PostgreSQL server this test starts. One
-// table of cases, run against each; a second connection plays another desk (another program on
-// the SQLite file) that changes the table while the first reads it.
+// What the engine, the main window and the contacts window ask of a contacts store, asked of both
+// stores: the SQLite table beside the program and the shared table on a real PostgreSQL server this
+// test starts. One table of cases, run against each; a second connection plays another desk
+// (another program on the SQLite file) that changes the table while the first reads it. Then what
+// only the shared store promises: two desks that change the same contact.
 #include "contacts/contactsCursor.h"
 #include "contacts/contactsDatabase.h"
 #include "contacts/contactsStore.h"
 #include "contacts/datamod.h"
 #include "contacts/postgres/pgConnection.h"
 #include "contacts/postgres/pgContactsStore.h"
+#include "contacts/postgres/pgContactsTable.h"
 #include "contactsFixture.h"
+#include "namedRows.h"
 #include "postgresServer.h"
 #include "tempWorkingDir.h"
 
@@ -20,6 +23,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace corvane {
 namespace {
+
+using test::PrintTo;
 
 // The store under test, and another desk's way to change the table under it.
 class Desk {
@@ -201,6 +206,213 @@ TEST_P(StoreContract, SeesWhatAnotherDeskChangedAfterAGroupWasRead) {
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContract,
                          ::testing::Values(StoreKind{"sqlite", false}, StoreKind{"postgresql", true}),
                          [](const ::testing::TestParamInfo<StoreKind>& info) { return std::string(info.param.what); });
+
+// Two cursors over the same table, as two desks (or two programs) hold them.
+class CursorDesks {
+public:
+    virtual ~CursorDesks() = default;
+    virtual contactsCursor& mine() = 0;
+    virtual contactsCursor& other() = 0;
+};
+
+class SqliteCursorDesks final : public CursorDesks {
+public:
+    SqliteCursorDesks() { createEmptyContactsTable(dir.filePath(u"contacts.nx1"_s)); }
+    contactsCursor& mine() override { return m_mine; }
+    contactsCursor& other() override { return m_other; }
+
+private:
+    test::TempWorkingDir dir;
+    TDataModule2 mineModule{dir.path()};
+    TDataModule2 otherModule{dir.path()};
+    contactsCursor m_mine{mineModule};
+    contactsCursor m_other{otherModule};
+};
+
+class PostgresCursorDesks final : public CursorDesks {
+public:
+    explicit PostgresCursorDesks(const QString& database)
+        : mineConnection(database)
+        , otherConnection((createContactsSchema(mineConnection, u"corvane"_s), database)) {}
+    contactsCursor& mine() override { return m_mine; }
+    contactsCursor& other() override { return m_other; }
+
+private:
+    test::TempWorkingDir dir;
+    PgConnection mineConnection;
+    PgConnection otherConnection;
+    TDataModule2 mineModule{dir.path(), std::make_unique<PgContactsTable>(mineConnection, u"corvane"_s)};
+    TDataModule2 otherModule{dir.path(), std::make_unique<PgContactsTable>(otherConnection, u"corvane"_s)};
+    contactsCursor m_mine{mineModule};
+    contactsCursor m_other{otherModule};
+};
+
+std::unique_ptr<CursorDesks> cursorDesks(bool postgres) {
+    if (!postgres) {
+        return std::make_unique<SqliteCursorDesks>();
+    }
+    if (!server().problem().isEmpty()) {
+        ADD_FAILURE() << "the test's PostgreSQL server: " << server().problem().toStdString();
+        return nullptr;
+    }
+    return std::make_unique<PostgresCursorDesks>(server().newDatabase());
+}
+
+class CursorContract : public ::testing::TestWithParam<StoreKind> {
+protected:
+    void SetUp() override {
+        desks = cursorDesks(GetParam().postgres);
+        ASSERT_TRUE(desks);
+        desks->mine().Open();
+        desks->other().Open();
+    }
+    QStringList view() {
+        QStringList names;
+        contactsCursor& c = desks->mine();
+        for (c.First(); !c.Eof(); c.Next()) {
+            names.append(c.FieldByName(u"name"_s).AsString());
+        }
+        return names;
+    }
+    std::unique_ptr<CursorDesks> desks;
+};
+
+// Browsing: the table's order, name order, a group's view, counts and positions, one step a query.
+TEST_P(CursorContract, BrowsesEveryViewInItsOrder) {
+    contactsCursor& c = desks->mine();
+    test::seedContact(c, u"bob"_s, u"2"_s, 1, {1});
+    test::seedContact(c, u"Émile"_s, u"5"_s, 1, {1});
+    test::seedContact(c, u"Ann"_s, u"1"_s, 1, {2});
+    test::seedContact(c, u"cy"_s, u"3"_s, 2, {1});
+    EXPECT_EQ(view(), (QStringList{u"bob"_s, u"Émile"_s, u"Ann"_s, u"cy"_s})) << "the order they were added in";
+    c.setIndexName(u"nameindex"_s);
+    EXPECT_EQ(view(), (QStringList{u"Ann"_s, u"bob"_s, u"cy"_s, u"Émile"_s}));
+    c.setFilter(u"memberGr1=true"_s);
+    c.setFiltered(true);
+    EXPECT_EQ(view(), (QStringList{u"bob"_s, u"cy"_s, u"Émile"_s}));
+    EXPECT_EQ(c.RecordCount(), 3);
+    ASSERT_TRUE(c.findName(u"CY"_s));
+    EXPECT_EQ(c.positionInView(), 1);
+    EXPECT_TRUE(c.currentInView());
+    EXPECT_EQ(c.FieldByName(u"serviceNumber"_s).AsInteger(), 2);
+    EXPECT_FALSE(c.findName(u"Ann"_s)) << "not in the group shown";
+    QStringList names;
+    QStringList ids;
+    c.readView(names, ids);
+    EXPECT_EQ(names, (QStringList{u"bob"_s, u"cy"_s, u"Émile"_s}));
+    EXPECT_EQ(ids, (QStringList{u"2"_s, u"3"_s, u"5"_s}));
+    EXPECT_EQ(c.viewNames(), names);
+}
+
+// Saving: a name is one name whatever its case; a deleted contact leaves the cursor on the next.
+TEST_P(CursorContract, KeepsOneNameAPersonAndMovesOnFromADeletedContact) {
+    contactsCursor& c = desks->mine();
+    c.setIndexName(u"nameindex"_s);
+    test::seedContact(c, u"Émile Zola"_s, u"1"_s);
+    test::seedContact(c, u"Fay"_s, u"2"_s);
+    for (const QString& again : {u"émile zola"_s, u"ÉMILE ZOLA"_s}) {
+        EXPECT_THROW(test::seedContact(c, again, u"3"_s), KeyViolationError) << again.toStdString();
+        c.Cancel();
+    }
+    ASSERT_TRUE(c.findName(u"émile zola"_s)) << "found without regard to case";
+    EXPECT_EQ(c.FieldByName(u"name"_s).AsString(), u"Émile Zola"_s);
+    c.Edit();
+    c.FieldByName(u"id"_s).setAsString(u"99"_s);
+    c.Post();
+    EXPECT_EQ(c.FieldByName(u"id"_s).AsString(), u"99"_s);
+    c.Delete();
+    EXPECT_EQ(c.FieldByName(u"name"_s).AsString(), u"Fay"_s);
+    EXPECT_EQ(view(), QStringList{u"Fay"_s});
+    // What one cursor saved, the other sees when it next goes to its first contact.
+    desks->other().First();
+    EXPECT_EQ(desks->other().FieldByName(u"name"_s).AsString(), u"Fay"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, CursorContract,
+                         ::testing::Values(StoreKind{"sqlite", false}, StoreKind{"postgresql", true}),
+                         [](const ::testing::TestParamInfo<StoreKind>& info) { return std::string(info.param.what); });
+
+struct ConflictCase {
+    const char* what;
+    bool otherDeletes; // else the other desk changes the ID
+    bool iDelete;      // else I change the ID
+    QString refusal;
+    QStringList namesAfter;
+    QString shownAfter; // the name and ID the cursor shows after the refusal
+};
+
+class TwoDesks : public ::testing::TestWithParam<ConflictCase> {};
+
+// A change or removal of a contact that another desk changed or removed since it was read is
+// refused: the other desk's change stands, and the cursor shows the table as it is now.
+TEST_P(TwoDesks, AContactChangedUnderADeskIsNeverWrittenOver) {
+    const ConflictCase& c = GetParam();
+    std::unique_ptr<CursorDesks> desks = cursorDesks(true);
+    ASSERT_TRUE(desks);
+    contactsCursor& mine = desks->mine();
+    contactsCursor& other = desks->other();
+    mine.Open();
+    other.Open();
+    mine.setIndexName(u"nameindex"_s);
+    test::seedContact(other, u"Ann"_s, u"101"_s);
+    test::seedContact(other, u"Bob"_s, u"102"_s);
+    test::seedContact(other, u"Cy"_s, u"103"_s);
+    ASSERT_TRUE(mine.findName(u"Bob"_s));
+    ASSERT_TRUE(other.findName(u"Bob"_s));
+    if (c.otherDeletes) {
+        other.Delete();
+    } else {
+        other.Edit();
+        other.FieldByName(u"id"_s).setAsString(u"222"_s);
+        other.Post();
+    }
+    try {
+        if (c.iDelete) {
+            mine.Delete();
+        } else {
+            mine.Edit();
+            mine.FieldByName(u"id"_s).setAsString(u"333"_s);
+            mine.Post();
+        }
+        ADD_FAILURE() << "taken";
+    } catch (const ChangedMeanwhileError& e) {
+        EXPECT_EQ(e.text(), c.refusal);
+    }
+    EXPECT_EQ(mine.State(), dsBrowse);
+    EXPECT_EQ(mine.FieldByName(u"name"_s).AsString() + u'=' + mine.FieldByName(u"id"_s).AsString(), c.shownAfter);
+    QStringList names;
+    for (mine.First(); !mine.Eof(); mine.Next()) {
+        names.append(mine.FieldByName(u"name"_s).AsString() + u'=' + mine.FieldByName(u"id"_s).AsString());
+    }
+    EXPECT_EQ(names, c.namesAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Conflicts, TwoDesks,
+                         ::testing::Values(ConflictCase{"an update of a contact the other desk changed",
+                                                        false,
+                                                        false,
+                                                        PgContactsTable::changedText(),
+                                                        {u"Ann=101"_s, u"Bob=222"_s, u"Cy=103"_s},
+                                                        u"Bob=222"_s},
+                                           ConflictCase{"a delete of a contact the other desk changed",
+                                                        false,
+                                                        true,
+                                                        PgContactsTable::changedText(),
+                                                        {u"Ann=101"_s, u"Bob=222"_s, u"Cy=103"_s},
+                                                        u"Bob=222"_s},
+                                           ConflictCase{"an update of a contact the other desk deleted",
+                                                        true,
+                                                        false,
+                                                        PgContactsTable::removedText(),
+                                                        {u"Ann=101"_s, u"Cy=103"_s},
+                                                        u"Cy=103"_s},
+                                           ConflictCase{"a delete of a contact the other desk deleted",
+                                                        true,
+                                                        true,
+                                                        PgContactsTable::removedText(),
+                                                        {u"Ann=101"_s, u"Cy=103"_s},
+                                                        u"Cy=103"_s}),
+                         test::NamedByWhat());
 
 class SharedStore : public ::testing::Test {
 protected:
