@@ -2,6 +2,7 @@
 
 #include "contacts/contactsCursor.h"
 #include "contacts/contactsDatabase.h"
+#include "contacts/contactsTableAccess.h"
 #include "contacts/datamod.h"
 #include "engine/snppCommands.h"
 #include "platform/error.h"
@@ -154,14 +155,14 @@ std::optional<QString> contactSaveRefusal(const QString& name, const QString& id
     return std::nullopt;
 }
 
-NamesImportReport importLines(ContactsDatabase& db, const QStringList& lines,
+NamesImportReport importLines(ContactsTableAccess& table, const QStringList& lines,
                               const std::function<void(const QString& line)>& storeLine) {
     // One transaction for the whole file and a savepoint per line: a refused line rolls back alone,
     // and the disk is synced once, not once per contact. IMMEDIATE takes the write lock now: with a
     // deferred one each line would wait out another program's lock on its own and be refused with
     // its own message, and a lock that went away mid-file would leave half the file imported.
     NamesImportReport report;
-    db.beginImmediate();
+    table.beginChanges();
     try {
         int number = 0;
         for (const QString& lineText : lines) {
@@ -169,29 +170,28 @@ NamesImportReport importLines(ContactsDatabase& db, const QStringList& lines,
             if (lineText.trimmed().isEmpty()) {
                 continue;
             }
-            db.exec(u"SAVEPOINT importLine"_s);
+            table.savepoint();
             try {
                 storeLine(lineText);
-                db.exec(u"RELEASE importLine"_s);
+                table.releaseSavepoint();
                 ++report.imported;
             } catch (const TableNotWritableError&) {
                 throw; // every line would be refused alike: the whole import fails, once
             } catch (const Error& e) {
-                db.exec(u"ROLLBACK TO importLine"_s);
-                db.exec(u"RELEASE importLine"_s);
+                table.rollbackToSavepoint();
                 report.skipped.append({number, lineText, e.text()});
             }
         }
-        db.exec(u"COMMIT"_s);
+        table.commitChanges();
     } catch (...) {
-        db.exec(u"ROLLBACK"_s);
+        table.rollbackChanges();
         throw;
     }
     return report;
 }
 
 NamesImportReport importNamesText(contactsCursor& reader, TDataModule2& dataModule, const QStringList& lines) {
-    return importLines(dataModule.database(), lines, [&](const QString& line) {
+    return importLines(dataModule.table(), lines, [&](const QString& line) {
         const auto parsed = parseNamesLine(line);
         if (!parsed) {
             throw Error(line.size() < 10 ? u"shorter than 10 characters"_s : u"no comma after the name"_s);

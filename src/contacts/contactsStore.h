@@ -12,6 +12,7 @@
 namespace corvane {
 
 class ContactsDatabase;
+class ContactsTableAccess;
 class contactsCursor;
 class OperatorDialogs;
 class TDataModule2;
@@ -78,7 +79,7 @@ struct NamesImportReport {
 // reported; blank lines are passed over. The table is taken for writing before the first line, so a
 // table another program is writing ends the import at once, with one message and nothing stored;
 // so does a table that cannot be changed at all (TableNotWritableError).
-NamesImportReport importLines(ContactsDatabase& db, const QStringList& lines,
+NamesImportReport importLines(ContactsTableAccess& table, const QStringList& lines,
                               const std::function<void(const QString& line)>& storeLine);
 
 // Each line "name,digits..." becomes a contact of service 1, in one transaction; a line

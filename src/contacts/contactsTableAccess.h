@@ -65,6 +65,41 @@ public:
     virtual void readView(const ContactView& view, QStringList& names, QStringList& ids) = 0;
     // The database's plan for the search by name in the view, for a test to see the index used.
     virtual QString findNameQueryPlan(const ContactView& view) = 0;
+
+    // Changes made from beginChanges to commitChanges are kept all or none; the table is taken for
+    // writing at beginChanges, so a table another program is writing is refused there, once.
+    virtual void beginChanges() = 0;
+    virtual void commitChanges() = 0;
+    virtual void rollbackChanges() = 0;
+    // A point inside the changes to go back to: one line of an import.
+    virtual void savepoint() = 0;
+    virtual void releaseSavepoint() = 0;
+    virtual void rollbackToSavepoint() = 0;
+    // Reads that see one state of the table, until endReads. Nothing when changes or reads are
+    // under way already; then false, and endReads is not to be called.
+    virtual bool beginReads() = 0;
+    // Never throws.
+    virtual void endReads() = 0;
+};
+
+// Many reads made inside one call of the program (filling a list, listing the table) see one state
+// of the table and, on the SQLite file, lock it once for the call instead of once per row.
+class ReadTogether {
+public:
+    explicit ReadTogether(ContactsTableAccess& table)
+        : m_table(table)
+        , m_began(table.beginReads()) {}
+    ~ReadTogether() {
+        if (m_began) {
+            m_table.endReads();
+        }
+    }
+    ReadTogether(const ReadTogether&) = delete;
+    ReadTogether& operator=(const ReadTogether&) = delete;
+
+private:
+    ContactsTableAccess& m_table;
+    bool m_began;
 };
 
 } // namespace corvane

@@ -284,4 +284,42 @@ void SqliteContactsTable::readView(const ContactView& view, QStringList& names, 
     }
 }
 
+void SqliteContactsTable::beginChanges() {
+    db().beginImmediate();
+}
+
+void SqliteContactsTable::commitChanges() {
+    db().exec(u"COMMIT"_s);
+}
+
+void SqliteContactsTable::rollbackChanges() {
+    db().exec(u"ROLLBACK"_s);
+}
+
+void SqliteContactsTable::savepoint() {
+    db().exec(u"SAVEPOINT importLine"_s);
+}
+
+void SqliteContactsTable::releaseSavepoint() {
+    db().exec(u"RELEASE importLine"_s);
+}
+
+void SqliteContactsTable::rollbackToSavepoint() {
+    db().exec(u"ROLLBACK TO importLine"_s);
+    db().exec(u"RELEASE importLine"_s);
+}
+
+bool SqliteContactsTable::beginReads() {
+    sqlite3* handle = db().handle();
+    return sqlite3_get_autocommit(handle) != 0 && sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Ends the reads whatever happens: it runs as they go out of scope, also while an error is thrown.
+void SqliteContactsTable::endReads() {
+    sqlite3* handle = db().handle();
+    if (sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
 } // namespace corvane

@@ -28,6 +28,14 @@ public:
     QStringList viewNames(const ContactView& view) override;
     void readView(const ContactView& view, QStringList& names, QStringList& ids) override;
     QString findNameQueryPlan(const ContactView& view) override;
+    void beginChanges() override;
+    void commitChanges() override;
+    void rollbackChanges() override;
+    void savepoint() override;
+    void releaseSavepoint() override;
+    void rollbackToSavepoint() override;
+    bool beginReads() override;
+    void endReads() override;
 
 private:
     // The file may be opened anew (a table renamed over it): asked for at each use.

@@ -3,6 +3,7 @@
 #include "contacts/contactsCursor.h"
 #include "contacts/contactsDatabase.h"
 #include "contacts/contactsStore.h"
+#include "contacts/contactsTableAccess.h"
 #include "contacts/datamod.h"
 #include "engine/serviceTable.h"
 #include "platform/error.h"
@@ -633,7 +634,7 @@ void TcontactsGridForm::reloadGrid() {
         return;
     }
     const QScopedValueRollback syncing(m_syncingGrid, true);
-    const ReadTransaction together(m_cursor->dataModule().database());
+    const ReadTogether together(m_cursor->dataModule().table());
     m_insertRow = -1;
     const bool hasCurrent = !m_cursor->IsEmpty();
     const QString current = hasCurrent ? m_cursor->FieldByName(u"name"_s).AsString() : QString();

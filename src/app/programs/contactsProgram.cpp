@@ -9,6 +9,7 @@
 #include "contacts/contactsCursor.h"
 #include "contacts/contactsDatabase.h"
 #include "contacts/contactsStore.h"
+#include "contacts/contactsTableAccess.h"
 #include "contacts/datamod.h"
 #include "platform/error.h"
 #include "platform/userFile.h"
@@ -153,7 +154,7 @@ cli::ExitStatus listContacts(contactsCursor& cursor, const std::optional<int>& g
         cursor.setFilter(u"memberGr%1=true"_s.arg(*group));
         cursor.setFiltered(true);
     }
-    const ReadTransaction together(cursor.dataModule().database());
+    const ReadTogether together(cursor.dataModule().table());
     for (cursor.First(); !cursor.Eof(); cursor.Next()) {
         contactRecordType contact;
         try {
@@ -178,7 +179,7 @@ void reportSkipped(const cli::Messages& messages, const QString& fileName, const
 // The tab-separated form of list and export: name, pager ID, and optionally the service and the
 // groups. A refused line is reported and the rest are added.
 NamesImportReport importTabSeparated(contactsCursor& cursor, const QStringList& lines) {
-    return importLines(cursor.dataModule().database(), lines, [&](const QString& line) {
+    return importLines(cursor.dataModule().table(), lines, [&](const QString& line) {
         const QStringList fields = line.split(u'\t');
         if (fields.size() < 2 || fields.size() > 4) {
             throw Error(u"not a name, a pager ID, a service and groups"_s);

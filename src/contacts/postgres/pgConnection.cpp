@@ -143,6 +143,10 @@ QStringList PgConnection::takeNotifications() {
     return payloads;
 }
 
+bool PgConnection::inTransaction() const {
+    return PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+}
+
 int PgConnection::socket() const {
     return PQsocket(m_conn);
 }

@@ -65,6 +65,8 @@ public:
     // server sent is read from the socket if it is there. Throws StoreUnreachableError when the
     // connection has gone.
     QStringList takeNotifications();
+    // A transaction is open on the connection.
+    bool inTransaction() const;
     // The socket, for an event loop that wants to know when a notification comes.
     int socket() const;
     // What the connection string names, for messages (no password).

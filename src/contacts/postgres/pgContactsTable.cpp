@@ -253,4 +253,48 @@ void PgContactsTable::readView(const ContactView& view, QStringList& names, QStr
     }
 }
 
+void PgContactsTable::beginChanges() {
+    m_connection.exec(u"BEGIN"_s);
+}
+
+void PgContactsTable::commitChanges() {
+    m_connection.exec(u"COMMIT"_s);
+}
+
+void PgContactsTable::rollbackChanges() {
+    m_connection.exec(u"ROLLBACK"_s);
+}
+
+void PgContactsTable::savepoint() {
+    m_connection.exec(u"SAVEPOINT importLine"_s);
+}
+
+void PgContactsTable::releaseSavepoint() {
+    m_connection.exec(u"RELEASE importLine"_s);
+}
+
+void PgContactsTable::rollbackToSavepoint() {
+    m_connection.exec(u"ROLLBACK TO importLine"_s);
+    m_connection.exec(u"RELEASE importLine"_s);
+}
+
+bool PgContactsTable::beginReads() {
+    if (m_connection.inTransaction()) {
+        return false;
+    }
+    m_connection.exec(u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"_s);
+    return true;
+}
+
+// Ends the reads whatever happens: it runs as they go out of scope, also while an error is thrown
+// (a lost server among them, which has ended the transaction itself).
+void PgContactsTable::endReads() {
+    try {
+        if (m_connection.inTransaction()) {
+            m_connection.exec(u"COMMIT"_s);
+        }
+    } catch (const Error&) {
+    }
+}
+
 } // namespace corvane
