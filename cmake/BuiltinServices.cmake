@@ -144,7 +144,7 @@ function(corvane_page_for_services target prefix dir)
     target_link_libraries(${target} PRIVATE corvane_cli corvane_core ${target}_services)
     # Such a build pages only the servers its test gives it: a site's /etc/corvane/services.ini on the
     # machine must not point it elsewhere.
-    target_compile_definitions(${target} PRIVATE CORVANE_SYSTEM_SERVICES_FILE="")
+    target_compile_definitions(${target} PRIVATE CORVANE_SYSTEM_SERVICES_FILE="" CORVANE_SYSTEM_CONTACTS_FILE="")
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${dir}
                                                OUTPUT_NAME corvane-page)
 endfunction()

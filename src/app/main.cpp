@@ -1,6 +1,7 @@
 // The desktop program: creates every window in its fixed order and runs the event loop until the
 // main window closes.
 #include "app/cli/startUp.h"
+#include "contacts/contactsStoreSetting.h"
 #include "engine/pagingEngine.h"
 #include "engine/servicesFile.h"
 #include "ui/Unit1.h"
@@ -38,6 +39,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvane: %s\n", e.text().toLocal8Bit().constData());
         dialogs.showMessage(e.text());
         return 2;
+    } catch (const corvane::ContactsStoreFileError& e) {
+        std::fprintf(stderr, "corvane: %s\n", e.text().toLocal8Bit().constData());
+        dialogs.showMessage(e.text());
+        return 2;
+    } catch (const corvane::Error& e) {
+        // The shared contacts server away, or without the table.
+        std::fprintf(stderr, "corvane: %s\n", e.text().toLocal8Bit().constData());
+        dialogs.showMessage(e.text());
+        return 1;
     }
     dialogs.setParent(&windows->Form1);
     // Logging out of the desktop (SIGTERM), like Ctrl-C where it was started: a running job ends as

@@ -1,6 +1,7 @@
 #include "contacts/datamod.h"
 
 #include "contacts/contactsDatabase.h"
+#include "contacts/contactsStore.h"
 #include "contacts/sqliteContactsTable.h"
 #include "platform/error.h"
 
@@ -9,10 +10,21 @@ namespace corvane {
 TDataModule2::TDataModule2(const QString& programDirectory)
     : m_aliasPath(programDirectory.endsWith(u'/') ? programDirectory : programDirectory + u'/') {}
 
-TDataModule2::TDataModule2(const QString& programDirectory, std::unique_ptr<ContactsTableAccess> sharedTable)
+TDataModule2::TDataModule2(const QString& programDirectory, SharedContacts shared)
     : TDataModule2(programDirectory) {
-    m_table = std::move(sharedTable);
+    if (!shared.table) {
+        return;
+    }
+    m_table = std::move(shared.table);
+    m_sharedContacts = std::move(shared);
     m_shared = true;
+}
+
+std::unique_ptr<ContactDirectory> TDataModule2::directoryFor(contactsCursor& reader) {
+    if (m_shared) {
+        return m_sharedContacts.directory();
+    }
+    return std::make_unique<ContactsStore>(reader);
 }
 
 TDataModule2::~TDataModule2() = default;

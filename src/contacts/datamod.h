@@ -1,12 +1,24 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace corvane {
 
+class ContactDirectory;
 class ContactsDatabase;
 class ContactsTableAccess;
+class contactsCursor;
+
+// The contacts of a shared store, as the data module holds them: the table the cursors move over,
+// and how the engine's view of it is made; keepAlive holds what both use (the connection).
+struct SharedContacts {
+    std::shared_ptr<void> keepAlive;
+    std::unique_ptr<ContactsTableAccess> table;
+    std::function<std::unique_ptr<ContactDirectory>()> directory;
+    QString describe; // the server, for messages
+};
 
 // Points the contacts table at the program's directory and holds the one database connection that
 // both cursors share. The connection is opened at the first cursor Open, so a missing table shows
@@ -18,8 +30,9 @@ public:
     // programDirectory: the folder of the program file; a trailing "/" is added when missing.
     explicit TDataModule2(const QString& programDirectory);
     // The contacts of a shared store instead of the file beside the program: the cursors move over
-    // sharedTable, and there is no SQLite database (database() refuses).
-    TDataModule2(const QString& programDirectory, std::unique_ptr<ContactsTableAccess> sharedTable);
+    // its table, and there is no SQLite database (database() refuses). Without a table in shared,
+    // the file beside the program, as the one-argument form.
+    TDataModule2(const QString& programDirectory, SharedContacts shared);
     ~TDataModule2();
 
     const QString& AliasPath() const { return m_aliasPath; }
@@ -28,6 +41,9 @@ public:
     // shared store.
     ContactsDatabase& database();
     bool shared() const { return m_shared; }
+    // The engine's view of the contacts, read through the reader cursor on the file beside the
+    // program, or through the shared store's own.
+    std::unique_ptr<ContactDirectory> directoryFor(contactsCursor& reader);
     // The table the cursors move over. Throws as database() does.
     ContactsTableAccess& table();
     // Opens the table anew when its path now names another file (one renamed over it); true when it
@@ -40,6 +56,7 @@ private:
     std::unique_ptr<ContactsDatabase> m_database;
     std::unique_ptr<ContactsTableAccess> m_table;
     bool m_shared = false;
+    SharedContacts m_sharedContacts;
 };
 
 } // namespace corvane

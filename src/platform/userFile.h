@@ -29,6 +29,7 @@ private:
 struct UserFileBound {
     static constexpr qint64 settings = 1 << 20;        // corvane3.ini
     static constexpr qint64 services = 1 << 20;        // services.ini
+    static constexpr qint64 contactsStore = 64 << 10;  // contacts.ini
     static constexpr qint64 namesList = 16 << 20;      // names.txt, --to-file, corvane-contacts import
     static constexpr qint64 contactsImport = 64 << 20; // corvane-contacts import --tsv
 };

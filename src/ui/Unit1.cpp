@@ -2,6 +2,7 @@
 
 #include "contacts/contactsCursor.h"
 #include "contacts/contactsStore.h"
+#include "contacts/datamod.h"
 #include "engine/eventLoopDeferredRequests.h"
 #include "engine/pagingEngine.h"
 #include "engine/recipientSelection.h"
@@ -363,7 +364,7 @@ QWidget& TForm1::selectAllButton() {
 
 void TForm1::setDataModule(TDataModule2& dataModule) {
     m_contactsTable = std::make_unique<contactsCursor>(dataModule);
-    m_store = std::make_unique<ContactsStore>(*m_contactsTable);
+    m_store = dataModule.directoryFor(*m_contactsTable);
 }
 
 void TForm1::guarded(const std::function<void()>& handler) {

@@ -214,7 +214,7 @@ private:
     std::unique_ptr<PagingEngine> m_engine;
     std::unique_ptr<GuardedTcpEvents> m_guardedEvents;
     std::unique_ptr<contactsCursor> m_contactsTable;
-    std::unique_ptr<ContactsStore> m_store;
+    std::unique_ptr<ContactDirectory> m_store;
     SecondaryWindows m_windows;
     int m_arrowCountdown = 0;
     bool m_shown = false;

@@ -1,5 +1,7 @@
 #include "ui/programWindows.h"
 
+#include "contacts/contactsStoreSetting.h"
+#include "contacts/postgres/pgContactsTable.h"
 #include "engine/pagingEngine.h"
 #include "engine/servicesFile.h"
 #include "ui/results.h"
@@ -12,15 +14,25 @@ namespace corvane {
 
 // Members are built in declaration order: Form1 (whose creation handler fills the service table
 // and reads the settings), then the other windows, then the data module.
+namespace {
+
+// The shared contacts the site's setting names, or none for the table beside the program.
+SharedContacts sharedContactsFor(const QString& programDirectory, const QString& systemContactsFile) {
+    const ContactsStoreSetting setting = contactsStoreSetting(programDirectory, systemContactsFile);
+    return setting.shared() ? openSharedContacts(setting) : SharedContacts{};
+}
+
+} // namespace
+
 ProgramWindows::ProgramWindows(OperatorDialogs& dialogs, ModalRunner& modal, const QString& programDirectory,
-                               const Clock* clock, const QString& systemServicesFile)
+                               const Clock* clock, const QString& systemServicesFile, const QString& systemContactsFile)
     : clock(clock != nullptr ? *clock : systemClock)
     , Form1(settings, dialogs, modal, this->clock)
     , contactsGridForm(settings, Form1.engine().serviceTable(), dialogs)
     , configForm(settings, Form1.engine().serviceTable(), dialogs)
     , AboutForm(&Form1)
     , SendLaterForm(Form1.engine(), this->clock, dialogs)
-    , DataModule2(programDirectory) {
+    , DataModule2(programDirectory, sharedContactsFor(programDirectory, systemContactsFile)) {
     // The program ends when the main window closes, even with the instructions or results beside it.
     for (QWidget* secondary :
          std::initializer_list<QWidget*>{&contactsGridForm, &viewContactForm, &InstructionsForm, &sendingMemoForm,

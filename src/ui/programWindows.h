@@ -27,11 +27,15 @@ public:
     // programDirectory: where the contacts table lives; usually the program file's directory.
     // clock: the local time to use; the system's when none is given.
     // modal: how the main window shows the modal windows (the real modal loop in the program).
-    // systemServicesFile: the services file used when none is beside the program.
-    // Throws ServicesFileError when the services file cannot be used: the program must not start.
+    // systemServicesFile: the services file used when none is beside the program; systemContactsFile
+    // likewise the contacts store setting (none: the table beside the program).
+    // Throws ServicesFileError or ContactsStoreFileError when a file cannot be used, and
+    // StoreUnreachableError when the shared contacts server cannot be reached: the program must not
+    // start.
     ProgramWindows(OperatorDialogs& dialogs, ModalRunner& modal, const QString& programDirectory,
                    const Clock* clock = nullptr,
-                   const QString& systemServicesFile = QStringLiteral("/etc/corvane/services.ini"));
+                   const QString& systemServicesFile = QStringLiteral("/etc/corvane/services.ini"),
+                   const QString& systemContactsFile = QStringLiteral("/etc/corvane/contacts.ini"));
 
     Settings settings;
     SystemClock systemClock;

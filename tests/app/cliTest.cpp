@@ -195,8 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Which::Contacts,
                   {u"\x1b[31mlist"_s},
                   {},
-                  u"corvane-contacts: '\\x1b[31mlist' is not a command; the commands are list, add, remove, import "
-                  u"and export"_s},
+                  u"corvane-contacts: '\\x1b[31mlist' is not a command; the commands are list, add, remove, import, "
+                  u"export, setup-server and copy-to-server"_s},
         UsageCase{"gateway: a port past 65535",
                   Which::Gateway,
                   {u"--port"_s, u"70000"_s},

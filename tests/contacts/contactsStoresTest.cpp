@@ -241,8 +241,8 @@ private:
     test::TempWorkingDir dir;
     PgConnection mineConnection;
     PgConnection otherConnection;
-    TDataModule2 mineModule{dir.path(), std::make_unique<PgContactsTable>(mineConnection, u"corvane"_s)};
-    TDataModule2 otherModule{dir.path(), std::make_unique<PgContactsTable>(otherConnection, u"corvane"_s)};
+    TDataModule2 mineModule{dir.path(), SharedContacts{{}, std::make_unique<PgContactsTable>(mineConnection, u"corvane"_s), {}, {}}};
+    TDataModule2 otherModule{dir.path(), SharedContacts{{}, std::make_unique<PgContactsTable>(otherConnection, u"corvane"_s), {}, {}}};
     contactsCursor m_mine{mineModule};
     contactsCursor m_other{otherModule};
 };

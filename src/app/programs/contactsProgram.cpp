@@ -9,12 +9,16 @@
 #include "contacts/contactsCursor.h"
 #include "contacts/contactsDatabase.h"
 #include "contacts/contactsStore.h"
+#include "contacts/contactsStoreSetting.h"
 #include "contacts/contactsTableAccess.h"
 #include "contacts/datamod.h"
+#include "contacts/postgres/pgConnection.h"
+#include "contacts/postgres/pgContactsStore.h"
 #include "platform/error.h"
 #include "platform/userFile.h"
 #include "settings/settings.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <optional>
 
@@ -25,6 +29,20 @@ namespace corvane::programs {
 namespace {
 
 const QString programName = u"corvane-contacts"_s;
+
+#ifndef CORVANE_SYSTEM_CONTACTS_FILE
+#define CORVANE_SYSTEM_CONTACTS_FILE "/etc/corvane/contacts.ini"
+#endif
+
+ContactsStoreSetting storeOf(const QCommandLineParser& parser, const cli::Environment& environment) {
+    return cli::contactsStoreOf(parser, environment.programDirectory, QString::fromUtf8(CORVANE_SYSTEM_CONTACTS_FILE));
+}
+
+// Every command that reads the table takes --contacts-server as well as its own options.
+QList<QCommandLineOption> withStoreOption(QList<QCommandLineOption> options) {
+    options.append(cli::contactsServerOption());
+    return options;
+}
 
 // A field of the tab-separated form. A tab or a line end inside a value would split it, so those
 // (and the backslash that escapes them) are written as \t, \r, \n and \\; reading undoes it.
@@ -212,7 +230,7 @@ public:
         return u"name, pager ID, service and groups, tab-separated, in name order"_s;
     }
     QList<QCommandLineOption> options() const override {
-        return {{u"group"_s, u"Only the members of group N (1 to 10)."_s, u"N"_s}};
+        return withStoreOption({{u"group"_s, u"Only the members of group N (1 to 10)."_s, u"N"_s}});
     }
     cli::ExitStatus run(const QCommandLineParser& parser, cli::Environment& environment) override {
         expectArguments(parser, 0, synopsis());
@@ -220,7 +238,7 @@ public:
         if (groups.size() > 1) {
             throw cli::UsageError(u"list shows one group at a time"_s);
         }
-        cli::ContactsTable table(environment.programDirectory);
+        cli::ContactsTable table(environment.programDirectory, storeOf(parser, environment));
         return listContacts(table.cursor(), groups.isEmpty() ? std::nullopt : std::optional<int>(groups.first()),
                             environment.streams.out);
     }
@@ -231,9 +249,10 @@ public:
     QString name() const override { return u"export"_s; }
     QString synopsis() const override { return u"export"_s; }
     QString description() const override { return u"every contact, in the form of list (import --tsv reads it)"_s; }
+    QList<QCommandLineOption> options() const override { return withStoreOption({}); }
     cli::ExitStatus run(const QCommandLineParser& parser, cli::Environment& environment) override {
         expectArguments(parser, 0, synopsis());
-        cli::ContactsTable table(environment.programDirectory);
+        cli::ContactsTable table(environment.programDirectory, storeOf(parser, environment));
         return listContacts(table.cursor(), std::nullopt, environment.streams.out);
     }
 };
@@ -244,8 +263,9 @@ public:
     QString synopsis() const override { return u"add NAME PAGERID [--service N] [--group N]..."_s; }
     QString description() const override { return u"a contact, with the rules of the contacts window"_s; }
     QList<QCommandLineOption> options() const override {
-        return {{u"service"_s, u"The contact's service number (1 when not given)."_s, u"N"_s},
-                {u"group"_s, u"Add the contact to group N (1 to 10); give it more than once for several."_s, u"N"_s}};
+        return withStoreOption(
+            {{u"service"_s, u"The contact's service number (1 when not given)."_s, u"N"_s},
+             {u"group"_s, u"Add the contact to group N (1 to 10); give it more than once for several."_s, u"N"_s}});
     }
     QList<cli::Positional> positionals() const override {
         return {{u"name"_s, u"The contact's name."_s, u"NAME"_s}, {u"pagerid"_s, u"The pager ID."_s, u"PAGERID"_s}};
@@ -259,7 +279,7 @@ public:
             contact.service = parser.value(u"service"_s);
         }
         contact.groups = groupNumbers(parser.values(u"group"_s));
-        cli::ContactsTable table(environment.programDirectory);
+        cli::ContactsTable table(environment.programDirectory, storeOf(parser, environment));
         addContact(table.cursor(), contact);
         return cli::ExitStatus::Done;
     }
@@ -270,11 +290,12 @@ public:
     QString name() const override { return u"remove"_s; }
     QString synopsis() const override { return u"remove NAME"_s; }
     QString description() const override { return u"the contact NAME, found without regard to case"_s; }
+    QList<QCommandLineOption> options() const override { return withStoreOption({}); }
     QList<cli::Positional> positionals() const override { return {{u"name"_s, u"The contact's name."_s, u"NAME"_s}}; }
     cli::ExitStatus run(const QCommandLineParser& parser, cli::Environment& environment) override {
         expectArguments(parser, 1, synopsis());
         const QString name = parser.positionalArguments()[0];
-        cli::ContactsTable table(environment.programDirectory);
+        cli::ContactsTable table(environment.programDirectory, storeOf(parser, environment));
         if (!table.cursor().findName(name)) {
             throw Error(u"no contact is named '%1'"_s.arg(name));
         }
@@ -291,7 +312,7 @@ public:
         return u"the lines \"name,digits\" of a names.txt, or with --tsv those of an export"_s;
     }
     QList<QCommandLineOption> options() const override {
-        return {{u"tsv"_s, u"Import the tab-separated form that list and export write."_s}};
+        return withStoreOption({{u"tsv"_s, u"Import the tab-separated form that list and export write."_s}});
     }
     QList<cli::Positional> positionals() const override { return {{u"file"_s, u"The file to import."_s, u"FILE"_s}}; }
     cli::ExitStatus run(const QCommandLineParser& parser, cli::Environment& environment) override {
@@ -301,7 +322,7 @@ public:
         // The file is read before the table is opened: a file that cannot be read changes nothing.
         const UserText text =
             readUserTextFile(fileName, tabSeparatedForm ? UserFileBound::contactsImport : UserFileBound::namesList);
-        cli::ContactsTable table(environment.programDirectory);
+        cli::ContactsTable table(environment.programDirectory, storeOf(parser, environment));
         contactsCursor& cursor = table.cursor();
         const NamesImportReport report = tabSeparatedForm ? importTabSeparated(cursor, text.lines)
                                                           : importNamesText(cursor, table.dataModule(), text.lines);
@@ -309,6 +330,103 @@ public:
         cli::printDataLine(environment.streams.out,
                            u"%1 contacts imported from %2"_s.arg(report.imported).arg(escapeField(fileName)));
         return report.skipped.isEmpty() ? cli::ExitStatus::Done : cli::ExitStatus::NotEveryone;
+    }
+};
+
+// The server a command that works on the server itself names: --contacts-server, else contacts.ini's.
+ContactsStoreSetting serverOf(const QCommandLineParser& parser, const cli::Environment& environment) {
+    const ContactsStoreSetting setting = storeOf(parser, environment);
+    if (!setting.shared()) {
+        throw cli::UsageError(u"name the server with --contacts-server CONNECTION (or in contacts.ini)"_s);
+    }
+    return setting;
+}
+
+class SetupServerCommand final : public cli::Command {
+public:
+    QString name() const override { return u"setup-server"_s; }
+    QString synopsis() const override { return u"setup-server [--desks ROLE] [--print]"_s; }
+    QString description() const override {
+        return u"the schema and the shared contacts table on the server, owned by the role that runs it"_s;
+    }
+    QList<QCommandLineOption> options() const override {
+        return withStoreOption(
+            {{u"desks"_s, u"Let ROLE (the desks' role) read and change the contacts, and nothing more."_s, u"ROLE"_s},
+             {u"print"_s, u"Print the statements instead of running them."_s}});
+    }
+    cli::ExitStatus run(const QCommandLineParser& parser, cli::Environment& environment) override {
+        expectArguments(parser, 0, synopsis());
+        const QString desks = parser.value(u"desks"_s);
+        static const QRegularExpression role(u"^[A-Za-z_][A-Za-z0-9_]{0,62}$"_s);
+        if (parser.isSet(u"desks"_s) && !role.match(desks).hasMatch()) {
+            throw cli::UsageError(u"--desks takes a role name (letters, digits and _), not '%1'"_s.arg(desks));
+        }
+        ContactsStoreSetting setting =
+            parser.isSet(u"print"_s) ? storeOf(parser, environment) : serverOf(parser, environment);
+        QString sql = contactsSchemaSql(setting.schema);
+        if (!desks.isEmpty()) {
+            sql += contactsGrantSql(setting.schema, desks);
+        }
+        if (parser.isSet(u"print"_s)) {
+            cli::printText(environment.streams.out, sql);
+            return cli::ExitStatus::Done;
+        }
+        PgConnection server(setting.server);
+        server.execScript(u"BEGIN;\n"_s + sql + u"COMMIT;\n"_s);
+        cli::printDataLine(environment.streams.out, u"the contacts table is ready in the schema %1 of %2"_s.arg(
+                                                        setting.schema, server.describe()));
+        return cli::ExitStatus::Done;
+    }
+};
+
+class CopyToServerCommand final : public cli::Command {
+public:
+    QString name() const override { return u"copy-to-server"_s; }
+    QString synopsis() const override { return u"copy-to-server --contacts-server CONNECTION"_s; }
+    QString description() const override {
+        return u"every contact of the table beside the program into the server's empty table, all or none"_s;
+    }
+    QList<QCommandLineOption> options() const override { return withStoreOption({}); }
+    cli::ExitStatus run(const QCommandLineParser& parser, cli::Environment& environment) override {
+        expectArguments(parser, 0, synopsis());
+        const ContactsStoreSetting server = serverOf(parser, environment);
+        cli::ContactsTable from(environment.programDirectory, ContactsStoreSetting{});
+        cli::ContactsTable to(environment.programDirectory, server);
+        if (const int there = to.cursor().RecordCount(); there > 0) {
+            throw Error(u"the server's table holds %1 contacts already; nothing was copied"_s.arg(there));
+        }
+        ContactsTableAccess& table = to.dataModule().table();
+        int copied = 0;
+        table.beginChanges();
+        try {
+            const ReadTogether together(from.dataModule().table());
+            contactsCursor& source = from.cursor();
+            for (source.First(); !source.Eof(); source.Next()) {
+                contactRecordType contact;
+                try {
+                    contact = source.currentRecord();
+                } catch (const Error& e) {
+                    throw Error(u"Contact '%1': %2"_s.arg(source.FieldByName(u"name"_s).AsString(), e.text()));
+                }
+                contactsCursor& target = to.cursor();
+                target.Insert();
+                target.FieldByName(u"name"_s).setAsString(contact.name);
+                target.FieldByName(u"id"_s).setAsString(contact.id);
+                target.FieldByName(u"serviceNumber"_s).setAsInteger(contact.serviceNumber);
+                target.FieldByName(u"password"_s).setAsString(contact.password);
+                for (int g = 1; g <= groupCount; ++g) {
+                    target.FieldByName(u"memberGr"_s + QString::number(g)).setAsBoolean(contact.isMemberOf(g));
+                }
+                target.Post();
+                ++copied;
+            }
+            table.commitChanges();
+        } catch (...) {
+            table.rollbackChanges();
+            throw;
+        }
+        cli::printDataLine(environment.streams.out, u"%1 contacts copied to the server"_s.arg(copied));
+        return cli::ExitStatus::Done;
     }
 };
 
@@ -320,11 +438,14 @@ public:
         addCommand(std::make_unique<RemoveCommand>());
         addCommand(std::make_unique<ImportCommand>());
         addCommand(std::make_unique<ExportCommand>());
+        addCommand(std::make_unique<SetupServerCommand>());
+        addCommand(std::make_unique<CopyToServerCommand>());
     }
     QString name() const override { return programName; }
     QString description() const override {
-        return commandsText(u"Lists and changes the Corvane contacts table beside the program, with the rules of "
-                            "the contacts window. Each command takes --help."_s);
+        return commandsText(u"Lists and changes the Corvane contacts table beside the program (or the shared one "
+                            "on a PostgreSQL server), with the rules of the contacts window. Each command takes "
+                            "--help."_s);
     }
 };
 

@@ -43,6 +43,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+#ifndef CORVANE_SYSTEM_CONTACTS_FILE
+#define CORVANE_SYSTEM_CONTACTS_FILE "/etc/corvane/contacts.ini"
+#endif
 #ifndef CORVANE_SYSTEM_SERVICES_FILE
 #define CORVANE_SYSTEM_SERVICES_FILE "/etc/corvane/services.ini"
 #endif
@@ -368,15 +371,15 @@ public:
 // The contacts table, opened only when the selection names contacts.
 struct ContactsAccess {
     std::optional<cli::ContactsTable> table;
-    std::optional<ContactsStore> store;
+    std::unique_ptr<ContactDirectory> store;
     NoContacts none;
 
-    ContactsAccess(bool needed, const QString& programDirectory) {
+    ContactsAccess(bool needed, const QString& programDirectory, const ContactsStoreSetting& setting) {
         if (!needed) {
             return;
         }
-        table.emplace(programDirectory);
-        store.emplace(table->cursor());
+        table.emplace(programDirectory, setting);
+        store = table->dataModule().directoryFor(table->cursor());
     }
     ContactDirectory& directory() { return store ? static_cast<ContactDirectory&>(*store) : none; }
 };
@@ -459,8 +462,8 @@ struct PageResult {
 };
 
 PageResult runJob(Request& request, const Settings& settings, const ServiceTable& services, bool json,
-                  ConsoleOutputs& outputs, const QString& programDirectory) {
-    ContactsAccess contacts(request.selection.toMarker != directIdEntryMarker, programDirectory);
+                  ConsoleOutputs& outputs, const QString& programDirectory, const ContactsStoreSetting& storeSetting) {
+    ContactsAccess contacts(request.selection.toMarker != directIdEntryMarker, programDirectory, storeSetting);
     ContactDirectory& store = contacts.directory();
     if (!request.names.isEmpty()) {
         dropTrailingBlanks(request, store);
@@ -524,10 +527,10 @@ PageResult runJob(Request& request, const Settings& settings, const ServiceTable
 // what the table engine says about it, never by ending the program abruptly; what was known of the
 // recipients by then still counts.
 PageResult pageFromCommandLine(Request& request, const Settings& settings, const ServiceTable& services, bool json,
-                               const cli::Environment& environment) {
+                               const cli::Environment& environment, const ContactsStoreSetting& store) {
     ConsoleOutputs outputs(json, environment.streams);
     try {
-        return runJob(request, settings, services, json, outputs, environment.programDirectory);
+        return runJob(request, settings, services, json, outputs, environment.programDirectory, store);
     } catch (const Error& e) {
         outputs.messages().say(e.text());
         if (json) {
@@ -560,6 +563,7 @@ public:
             {u"services"_s,
              u"Read the paging services from FILE instead of services.ini beside the program or /etc/corvane."_s,
              u"FILE"_s},
+            cli::contactsServerOption(),
             {u"C"_s,
              u"Run as if started in DIR: the settings file and the log folder are taken there, and a relative "
              "--to-file or --failed-file (for cron, which starts programs in /)."_s,
@@ -625,6 +629,8 @@ int PageProgram::page(const QCommandLineParser& parser, cli::Environment& enviro
     readSettings(settings, dialogs); // a settings file that cannot be read is an Error: exit status 1
     Request request = requestOf(options, readInputs(options, environment.streams.in));
     const ServiceTable services = readServices(parser, environment.programDirectory);
+    const ContactsStoreSetting store =
+        cli::contactsStoreOf(parser, environment.programDirectory, QString::fromUtf8(CORVANE_SYSTEM_CONTACTS_FILE));
     // The list of those not paged must be writable before anyone is paged: a script that pages
     // them again relies on it. It replaces the old list only when it is complete.
     const bool json = parser.isSet(u"json"_s);
@@ -646,7 +652,7 @@ int PageProgram::page(const QCommandLineParser& parser, cli::Environment& enviro
                       QJsonObject{{u"paged"_s, 0}, {u"total"_s, 0}, {u"outcome"_s, u"DONE"_s}});
         }
     } else {
-        result = pageFromCommandLine(request, settings, services, json, environment);
+        result = pageFromCommandLine(request, settings, services, json, environment, store);
     }
     if (!failedFile) {
         return result.status;

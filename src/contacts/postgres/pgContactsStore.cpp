@@ -71,6 +71,15 @@ CREATE TRIGGER contacts_announced AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE O
 )"_s.arg(s, columns.join(u",\n"_s), nameOrderSql(), QString::fromLatin1(contactsChannel));
 }
 
+QString contactsGrantSql(const QString& schema, const QString& role) {
+    const QString s = quoted(schema);
+    const QString r = quoted(role);
+    return uR"(GRANT USAGE ON SCHEMA %1 TO %2;
+GRANT SELECT, INSERT, UPDATE, DELETE ON %1.contacts TO %2;
+GRANT USAGE ON SEQUENCE %1.contacts_row_seq TO %2;
+)"_s.arg(s, r);
+}
+
 void createContactsSchema(PgConnection& connection, const QString& schema) {
     connection.execScript(u"BEGIN;\n"_s + contactsSchemaSql(schema) + u"COMMIT;\n"_s);
 }

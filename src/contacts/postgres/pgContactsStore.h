@@ -20,6 +20,8 @@ inline constexpr const char* contactsChannel = "corvane_contacts";
 // The statements that create the schema and its table, for a site to read or run itself; schema is
 // an SQL identifier. Nothing is dropped: a schema already there is refused by the server.
 QString contactsSchemaSql(const QString& schema);
+// The rights a desks' role needs and no more: to read and change the contacts.
+QString contactsGrantSql(const QString& schema, const QString& role);
 // Creates them, in one transaction.
 void createContactsSchema(PgConnection& connection, const QString& schema);
 

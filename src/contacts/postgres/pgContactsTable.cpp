@@ -1,6 +1,8 @@
 #include "contacts/postgres/pgContactsTable.h"
 
 #include "contacts/contactsDatabase.h"
+#include "contacts/contactsStoreSetting.h"
+#include "contacts/datamod.h"
 #include "contacts/postgres/pgConnection.h"
 #include "contacts/postgres/pgContactsStore.h"
 
@@ -70,6 +72,26 @@ ContactRow rowOf(const PgResult& result, int row) {
 }
 
 } // namespace
+
+SharedContacts openSharedContacts(const ContactsStoreSetting& setting) {
+    auto connection = std::make_shared<PgConnection>(setting.server);
+    try {
+        connection->exec(u"SELECT 1 FROM "_s + quotedIdentifier(setting.schema) + u".contacts LIMIT 0"_s);
+    } catch (const StoreUnreachableError&) {
+        throw;
+    } catch (const Error& e) {
+        throw Error(u"The contacts server (%1) has no contacts table in the schema %2 (corvane-contacts "
+                    u"setup-server makes it): %3"_s.arg(connection->describe(), setting.schema, e.text()));
+    }
+    SharedContacts shared;
+    shared.keepAlive = connection;
+    shared.table = std::make_unique<PgContactsTable>(*connection, setting.schema);
+    shared.describe = connection->describe();
+    const QString schema = setting.schema;
+    PgConnection* raw = connection.get();
+    shared.directory = [raw, schema] { return std::make_unique<PgContactsStore>(*raw, schema); };
+    return shared;
+}
 
 PgContactsTable::PgContactsTable(PgConnection& connection, const QString& schema)
     : m_connection(connection)

@@ -5,6 +5,13 @@
 namespace corvane {
 
 class PgConnection;
+struct ContactsStoreSetting;
+struct SharedContacts;
+
+// Connects to the server the setting names and checks that its schema holds the contacts table;
+// the data module's shared contacts. Throws StoreUnreachableError, or corvane::Error when the
+// server has no such table.
+SharedContacts openSharedContacts(const ContactsStoreSetting& setting);
 
 // The shared contacts table as the cursors move over it: the same views and orders as the SQLite
 // table, found from a contact's key with one indexed statement a step (1,000,000 contacts browse
