@@ -13,6 +13,12 @@ TDataModule2::TDataModule2(const QString& programDirectory)
 TDataModule2::TDataModule2(const QString& programDirectory, SharedContacts shared)
     : TDataModule2(programDirectory) {
     if (!shared.table) {
+        if (!shared.offlineCopy.isEmpty()) {
+            m_aliasPath = shared.offlineCopy + u'/';
+            m_readOnly = QStringLiteral("The contacts server cannot be reached, so nothing was changed; the change "
+                                        "can be made once it answers");
+            m_sharedContacts = std::move(shared);
+        }
         return;
     }
     m_table = std::move(shared.table);
@@ -49,7 +55,7 @@ ContactsTableAccess& TDataModule2::table() {
     }
     database();
     if (!m_table) {
-        m_table = std::make_unique<SqliteContactsTable>(*this);
+        m_table = std::make_unique<SqliteContactsTable>(*this, m_readOnly);
     }
     return *m_table;
 }

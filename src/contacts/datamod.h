@@ -18,6 +18,13 @@ struct SharedContacts {
     std::unique_ptr<ContactsTableAccess> table;
     std::function<std::unique_ptr<ContactDirectory>()> directory;
     QString describe; // the server, for messages
+    // The server could not be reached at the start: the folder of this desk's copy, read as the
+    // table beside the program is, and never changed.
+    QString offlineCopy;
+    QString startNotice; // what the program says once at the start (the server away, the copy's age)
+    // Where the store says what happens to it later (the server lost or back); set by the program.
+    std::shared_ptr<std::function<void(const QString&)>> notices =
+        std::make_shared<std::function<void(const QString&)>>();
 };
 
 // Points the contacts table at the program's directory and holds the one database connection that
@@ -44,6 +51,10 @@ public:
     // The engine's view of the contacts, read through the reader cursor on the file beside the
     // program, or through the shared store's own.
     std::unique_ptr<ContactDirectory> directoryFor(contactsCursor& reader);
+    // What the store says once at the start; empty when nothing.
+    const QString& storeNotice() const { return m_sharedContacts.startNotice; }
+    // Where the store says what happens to it later.
+    void setStoreNotices(std::function<void(const QString&)> say) { *m_sharedContacts.notices = std::move(say); }
     // The table the cursors move over. Throws as database() does.
     ContactsTableAccess& table();
     // Opens the table anew when its path now names another file (one renamed over it); true when it
@@ -56,6 +67,7 @@ private:
     std::unique_ptr<ContactsDatabase> m_database;
     std::unique_ptr<ContactsTableAccess> m_table;
     bool m_shared = false;
+    QString m_readOnly; // why the table may not be changed; empty: it may
     SharedContacts m_sharedContacts;
 };
 

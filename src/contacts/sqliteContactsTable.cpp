@@ -179,11 +179,19 @@ QString SqliteContactsTable::findNameQueryPlan(const ContactView& view) {
     return db().queryPlan(findNameSql(view));
 }
 
+void SqliteContactsTable::refuseChanges() const {
+    if (!m_readOnly.isEmpty()) {
+        throw Error(m_readOnly);
+    }
+}
+
 qint64 SqliteContactsTable::insert(const ContactValues& values) {
+    refuseChanges();
     return write(values, nullptr);
 }
 
 void SqliteContactsTable::update(const ContactRow& read, const ContactValues& values) {
+    refuseChanges();
     write(values, &read);
 }
 
@@ -233,6 +241,7 @@ qint64 SqliteContactsTable::write(const ContactValues& values, const ContactRow*
 }
 
 void SqliteContactsTable::remove(const ContactRow& read) {
+    refuseChanges();
     const StatementUse remove = db().prepare(u"DELETE FROM contacts WHERE rowid = ?1"_s);
     remove->bind(1, read.rowid);
     remove->step();
@@ -285,6 +294,7 @@ void SqliteContactsTable::readView(const ContactView& view, QStringList& names, 
 }
 
 void SqliteContactsTable::beginChanges() {
+    refuseChanges();
     db().beginImmediate();
 }
 

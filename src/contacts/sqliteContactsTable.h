@@ -12,8 +12,10 @@ class TDataModule2;
 // one indexed query a step, so it costs the same over ten contacts or a hundred thousand.
 class SqliteContactsTable final : public ContactsTableAccess {
 public:
-    explicit SqliteContactsTable(TDataModule2& dataModule)
-        : m_dataModule(dataModule) {}
+    // readOnly: why no change may be made (a copy of a shared table); empty: changes may be made.
+    explicit SqliteContactsTable(TDataModule2& dataModule, QString readOnly = QString())
+        : m_dataModule(dataModule)
+        , m_readOnly(std::move(readOnly)) {}
 
     std::optional<ContactRow> first(const ContactView& view) override;
     std::optional<ContactRow> beside(const ContactView& view, const ContactRow& from, bool after) override;
@@ -44,7 +46,10 @@ private:
     std::optional<ContactRow> findStoredName(const ContactView& view, const QString& name);
     static ContactRow readRow(const Statement& statement);
 
+    void refuseChanges() const;
+
     TDataModule2& m_dataModule;
+    QString m_readOnly;
 };
 
 } // namespace corvane

@@ -55,6 +55,11 @@ ProgramWindows::ProgramWindows(OperatorDialogs& dialogs, ModalRunner& modal, con
     connectGuarded(&sendingMemoForm, &TsendingMemoForm::pageAgainRequested, &Form1, Form1.dialogs(),
                    [this] { Form1.pageAgainThoseNotPaged(); });
     Form1.setDataModule(DataModule2);
+    // The shared contacts server away (at the start or later) is said in the status bar.
+    DataModule2.setStoreNotices([this](const QString& text) { Form1.setStatusText(text); });
+    if (!DataModule2.storeNotice().isEmpty()) {
+        Form1.setStatusText(DataModule2.storeNotice());
+    }
     // A site's services file goes over the built-in table before any window shows it.
     const QString servicesFile = findServicesFile(programDirectory, systemServicesFile);
     if (!servicesFile.isEmpty()) {

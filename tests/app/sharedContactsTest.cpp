@@ -10,7 +10,9 @@
 #include "scriptedSnppServer.h"
 
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,6 +27,8 @@ test::PostgresServer& server() {
 class SharedContacts : public test::ContactsFixture {
 protected:
     void SetUp() override {
+        // This desk's copy of the shared table goes to the user's cache: the test's own folder.
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(u"cache"_s)));
         ASSERT_EQ(server().problem(), QString()) << "the test's PostgreSQL server";
         connection = server().newDatabase();
         ASSERT_FALSE(connection.isEmpty());
@@ -84,6 +88,52 @@ TEST_F(SharedContacts, CorvanePagesAGroupReadFromTheServerThatContactsIniNames) 
     EXPECT_EQ(paged.exitCode, 0) << paged.err.join(u'\n').toStdString();
     EXPECT_EQ(gateway.lines(), (std::vector<std::string>{"PAGE 5551111", "MESS Fire drill", "SEND", "PAGE 5552222",
                                                          "MESS Fire drill", "SEND", "QUIT"}));
+}
+
+// The server away: paging goes on from this desk's copy, said once; changes are refused until it
+// answers; and once it is back, the server is read again.
+TEST_F(SharedContacts, WithTheServerAwayTheDeskPagesFromItsCopy) {
+    ASSERT_EQ(contacts({u"setup-server"_s, u"--contacts-server"_s, connection}).exitCode, 0);
+    dir.write(u"team.tsv"_s, "Ann\t5551111\t1\t2\nBob\t5552222\t1\t2\nCy\t5553333\t1\t2\n");
+    ASSERT_EQ(contacts({u"import"_s, u"--tsv"_s, u"team.tsv"_s, u"--contacts-server"_s, connection}).exitCode, 0);
+    dir.write(u"contacts.ini"_s, "[Contacts]\nserver=" + connection.toUtf8() + "\n");
+    // The server stops while the first page goes out.
+    bool stopped = false;
+    test::ScriptedSnppServer gateway(
+        [&](const std::string& line, int) {
+            if (line.rfind("PAGE ", 0) == 0 && !std::exchange(stopped, true)) {
+                server().stop();
+            }
+            return test::ScriptedSnppServer::standardReply(line);
+        },
+        "220 ready\r\n");
+    dir.write(u"site.ini"_s, "[Service1]\naddress=127.0.0.1\nport=" + QByteArray::number(gateway.port()) + "\n");
+    const QStringList group{u"--services"_s, u"site.ini"_s, u"--group"_s, u"2"_s, u"Fire drill"_s};
+    const test::ProgramRun midJob = page(group);
+    EXPECT_EQ(midJob.exitCode, 0) << midJob.err.join(u'\n').toStdString();
+    EXPECT_EQ(midJob.out.filter(u"MESSAGE SENT OK"_s).size(), 3);
+    ASSERT_EQ(midJob.err.filter(u"copy of"_s).size(), 1) << midJob.err.join(u'\n').toStdString();
+    EXPECT_TRUE(midJob.err.filter(u"copy of"_s)[0].startsWith(u"corvane-page: The contacts server ("_s));
+
+    // Away from the start: the copy answers, changes wait.
+    const test::ProgramRun fromCopy = page(group);
+    EXPECT_EQ(fromCopy.exitCode, 0) << fromCopy.err.join(u'\n').toStdString();
+    EXPECT_EQ(fromCopy.err.filter(u"copy of"_s).size(), 1);
+    const test::ProgramRun refused = contacts({u"add"_s, u"Dee"_s, u"5554444"_s});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.last().contains(u"cannot be reached, so nothing was changed"_s))
+        << refused.err.join(u'\n').toStdString();
+    EXPECT_EQ(contacts({u"list"_s}).out.size(), 3) << "listed from the copy";
+
+    // Back: what changed on the server is what the next job pages.
+    ASSERT_TRUE(server().start());
+    PgConnection other(connection);
+    other.exec(u"UPDATE corvane.contacts SET \"id\" = '5559999' WHERE \"name\" = 'Bob'"_s);
+    const test::ProgramRun back = page(group);
+    EXPECT_EQ(back.exitCode, 0);
+    EXPECT_TRUE(back.err.filter(u"copy of"_s).isEmpty()) << back.err.join(u'\n').toStdString();
+    const std::vector<std::string> lines = gateway.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "PAGE 5559999"), 1);
 }
 
 // What keeps a program from the shared table is said, and nothing is paged or changed.

@@ -241,8 +241,13 @@ private:
     test::TempWorkingDir dir;
     PgConnection mineConnection;
     PgConnection otherConnection;
-    TDataModule2 mineModule{dir.path(), SharedContacts{{}, std::make_unique<PgContactsTable>(mineConnection, u"corvane"_s), {}, {}}};
-    TDataModule2 otherModule{dir.path(), SharedContacts{{}, std::make_unique<PgContactsTable>(otherConnection, u"corvane"_s), {}, {}}};
+    static SharedContacts on(PgConnection& connection) {
+        SharedContacts shared;
+        shared.table = std::make_unique<PgContactsTable>(connection, u"corvane"_s);
+        return shared;
+    }
+    TDataModule2 mineModule{dir.path(), on(mineConnection)};
+    TDataModule2 otherModule{dir.path(), on(otherConnection)};
     contactsCursor m_mine{mineModule};
     contactsCursor m_other{otherModule};
 };

@@ -7,9 +7,16 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace corvane::cli {
 
-ContactsTable::ContactsTable(const QString& programDirectory, const ContactsStoreSetting& store)
+ContactsTable::ContactsTable(const QString& programDirectory, const ContactsStoreSetting& store,
+                             const std::function<void(const QString&)>& say)
     : m_dataModule(programDirectory, store.shared() ? openSharedContacts(store) : SharedContacts{})
     , m_cursor(m_dataModule) {
+    if (say) {
+        if (!m_dataModule.storeNotice().isEmpty()) {
+            say(m_dataModule.storeNotice());
+        }
+        m_dataModule.setStoreNotices(say);
+    }
     m_cursor.setIndexName(u"nameindex"_s);
     m_cursor.Open();
 }

@@ -7,6 +7,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QString>
+#include <functional>
 
 namespace corvane::cli {
 
@@ -16,7 +17,9 @@ namespace corvane::cli {
 // corvane::Error with the same text in every program.
 class ContactsTable {
 public:
-    ContactsTable(const QString& programDirectory, const ContactsStoreSetting& store);
+    // say: where the store's notices go (a server away, and so the desk's copy read instead).
+    ContactsTable(const QString& programDirectory, const ContactsStoreSetting& store,
+                  const std::function<void(const QString&)>& say = {});
     ContactsTable(const ContactsTable&) = delete;
     ContactsTable& operator=(const ContactsTable&) = delete;
 

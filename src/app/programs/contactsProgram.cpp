@@ -38,6 +38,11 @@ ContactsStoreSetting storeOf(const QCommandLineParser& parser, const cli::Enviro
     return cli::contactsStoreOf(parser, environment.programDirectory, QString::fromUtf8(CORVANE_SYSTEM_CONTACTS_FILE));
 }
 
+// Where the store's notices go: standard error, as every message of the program.
+std::function<void(const QString&)> sayTo(const cli::Environment& environment) {
+    return [messages = environment.messages(programName)](const QString& text) { messages.say(text); };
+}
+
 // Every command that reads the table takes --contacts-server as well as its own options.
 QList<QCommandLineOption> withStoreOption(QList<QCommandLineOption> options) {
     options.append(cli::contactsServerOption());
@@ -238,7 +243,7 @@ public:
         if (groups.size() > 1) {
             throw cli::UsageError(u"list shows one group at a time"_s);
         }
-        cli::ContactsTable table(environment.programDirectory, storeOf(parser, environment));
+        cli::ContactsTable table(environment.programDirectory, storeOf(parser, environment), sayTo(environment));
         return listContacts(table.cursor(), groups.isEmpty() ? std::nullopt : std::optional<int>(groups.first()),
                             environment.streams.out);
     }
@@ -252,7 +257,7 @@ public:
     QList<QCommandLineOption> options() const override { return withStoreOption({}); }
     cli::ExitStatus run(const QCommandLineParser& parser, cli::Environment& environment) override {
         expectArguments(parser, 0, synopsis());
-        cli::ContactsTable table(environment.programDirectory, storeOf(parser, environment));
+        cli::ContactsTable table(environment.programDirectory, storeOf(parser, environment), sayTo(environment));
         return listContacts(table.cursor(), std::nullopt, environment.streams.out);
     }
 };
@@ -279,7 +284,7 @@ public:
             contact.service = parser.value(u"service"_s);
         }
         contact.groups = groupNumbers(parser.values(u"group"_s));
-        cli::ContactsTable table(environment.programDirectory, storeOf(parser, environment));
+        cli::ContactsTable table(environment.programDirectory, storeOf(parser, environment), sayTo(environment));
         addContact(table.cursor(), contact);
         return cli::ExitStatus::Done;
     }
@@ -295,7 +300,7 @@ public:
     cli::ExitStatus run(const QCommandLineParser& parser, cli::Environment& environment) override {
         expectArguments(parser, 1, synopsis());
         const QString name = parser.positionalArguments()[0];
-        cli::ContactsTable table(environment.programDirectory, storeOf(parser, environment));
+        cli::ContactsTable table(environment.programDirectory, storeOf(parser, environment), sayTo(environment));
         if (!table.cursor().findName(name)) {
             throw Error(u"no contact is named '%1'"_s.arg(name));
         }
@@ -322,7 +327,7 @@ public:
         // The file is read before the table is opened: a file that cannot be read changes nothing.
         const UserText text =
             readUserTextFile(fileName, tabSeparatedForm ? UserFileBound::contactsImport : UserFileBound::namesList);
-        cli::ContactsTable table(environment.programDirectory, storeOf(parser, environment));
+        cli::ContactsTable table(environment.programDirectory, storeOf(parser, environment), sayTo(environment));
         contactsCursor& cursor = table.cursor();
         const NamesImportReport report = tabSeparatedForm ? importTabSeparated(cursor, text.lines)
                                                           : importNamesText(cursor, table.dataModule(), text.lines);
@@ -391,7 +396,7 @@ public:
         expectArguments(parser, 0, synopsis());
         const ContactsStoreSetting server = serverOf(parser, environment);
         cli::ContactsTable from(environment.programDirectory, ContactsStoreSetting{});
-        cli::ContactsTable to(environment.programDirectory, server);
+        cli::ContactsTable to(environment.programDirectory, server, sayTo(environment));
         if (const int there = to.cursor().RecordCount(); there > 0) {
             throw Error(u"the server's table holds %1 contacts already; nothing was copied"_s.arg(there));
         }

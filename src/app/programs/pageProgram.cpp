@@ -374,11 +374,12 @@ struct ContactsAccess {
     std::unique_ptr<ContactDirectory> store;
     NoContacts none;
 
-    ContactsAccess(bool needed, const QString& programDirectory, const ContactsStoreSetting& setting) {
+    ContactsAccess(bool needed, const QString& programDirectory, const ContactsStoreSetting& setting,
+                   const std::function<void(const QString&)>& say) {
         if (!needed) {
             return;
         }
-        table.emplace(programDirectory, setting);
+        table.emplace(programDirectory, setting, say);
         store = table->dataModule().directoryFor(table->cursor());
     }
     ContactDirectory& directory() { return store ? static_cast<ContactDirectory&>(*store) : none; }
@@ -463,7 +464,8 @@ struct PageResult {
 
 PageResult runJob(Request& request, const Settings& settings, const ServiceTable& services, bool json,
                   ConsoleOutputs& outputs, const QString& programDirectory, const ContactsStoreSetting& storeSetting) {
-    ContactsAccess contacts(request.selection.toMarker != directIdEntryMarker, programDirectory, storeSetting);
+    ContactsAccess contacts(request.selection.toMarker != directIdEntryMarker, programDirectory, storeSetting,
+                            [&outputs](const QString& text) { outputs.messages().say(text); });
     ContactDirectory& store = contacts.directory();
     if (!request.names.isEmpty()) {
         dropTrailingBlanks(request, store);

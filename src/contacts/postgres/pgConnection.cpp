@@ -143,6 +143,15 @@ QStringList PgConnection::takeNotifications() {
     return payloads;
 }
 
+bool PgConnection::reconnect() {
+    PQreset(m_conn);
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        return false;
+    }
+    PQsetClientEncoding(m_conn, "UTF8");
+    return true;
+}
+
 bool PgConnection::inTransaction() const {
     return PQtransactionStatus(m_conn) != PQTRANS_IDLE;
 }

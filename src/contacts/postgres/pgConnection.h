@@ -65,6 +65,9 @@ public:
     // server sent is read from the socket if it is there. Throws StoreUnreachableError when the
     // connection has gone.
     QStringList takeNotifications();
+    // Connects again after the server was lost; false when it still cannot be reached. What was
+    // asked with listen must be asked again.
+    bool reconnect();
     // A transaction is open on the connection.
     bool inTransaction() const;
     // The socket, for an event loop that wants to know when a notification comes.

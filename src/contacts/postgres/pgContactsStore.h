@@ -2,13 +2,19 @@
 
 #include "engine/contactDirectory.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace corvane {
 
+class ContactsCopy;
+class ContactsStore;
 class PgConnection;
+class TDataModule2;
+class contactsCursor;
 
 // The contacts table on a PostgreSQL server, shared by several desks: the columns of the SQLite
 // table, a row number and a version that every change raises (so that a desk can tell a row changed
@@ -36,9 +42,18 @@ QString nameOrderSql(const QString& column = QStringLiteral("name"));
 // before the next lookup. A change another desk commits just before a lookup whose notice has not
 // reached this desk yet is read as a change committed just after it would be: the same as on the
 // single-desk table, where a change can always come a moment after the lookup.
+//
+// With a copy: every change announced brings this desk's copy up to date, and when the server cannot
+// be reached (stopped, the network gone, in the middle of a job) the lookups and groups are answered
+// from the copy; notice says so once, and once more when the server is back (it is tried again
+// every retryMs, not at every lookup).
 class PgContactsStore final : public ContactDirectory {
 public:
-    PgContactsStore(PgConnection& connection, const QString& schema);
+    static constexpr int retryMs = 10000;
+
+    PgContactsStore(PgConnection& connection, const QString& schema, ContactsCopy* copy = nullptr,
+                    std::function<void(const QString&)> notice = {});
+    ~PgContactsStore() override;
 
     bool lookupContact(const QString& name, LookedUpContact& found) override;
     void readAllContacts(const std::function<void(const contactRecordType&)>& visit) override;
@@ -46,6 +61,8 @@ public:
 
     // Round trips this store has made to the server (statements run), for tests and benchmarks.
     int roundTrips() const { return m_roundTrips; }
+    // The answers come from the copy.
+    bool offline() const { return m_offline; }
 
 private:
     // Drops what was kept when any change was announced since the last call.
@@ -53,11 +70,27 @@ private:
     void readContacts(const QString& condition, const QList<QVariant>& params,
                       const std::function<void(const contactRecordType&)>& visit);
     static QString lookupKey(const QString& name);
+    // The server could not be reached: from now on the copy answers, or, without one, the error.
+    ContactDirectory& goOffline(const QString& why);
+    // While offline: tries the server again when it is time; true when it answers again.
+    bool backOnline();
+    void refreshCopy();
+    void say(const QString& text) const;
 
     PgConnection& m_connection;
+    QString m_schema;
     QString m_table; // schema.contacts, quoted
     QHash<QString, LookedUpContact> m_known;
     int m_roundTrips = 0;
+    ContactsCopy* m_copy;
+    std::function<void(const QString&)> m_notice;
+    bool m_offline = false;
+    bool m_copyFaultSaid = false;
+    QDeadlineTimer m_retry;
+    // The copy, read as the table beside the program is read, while offline.
+    std::unique_ptr<TDataModule2> m_copyModule;
+    std::unique_ptr<contactsCursor> m_copyReader;
+    std::unique_ptr<ContactsStore> m_copyStore;
 };
 
 } // namespace corvane

@@ -3,6 +3,7 @@
 #include "contacts/contactsDatabase.h"
 #include "contacts/contactsStoreSetting.h"
 #include "contacts/datamod.h"
+#include "contacts/postgres/contactsCopy.h"
 #include "contacts/postgres/pgConnection.h"
 #include "contacts/postgres/pgContactsStore.h"
 
@@ -73,8 +74,35 @@ ContactRow rowOf(const PgResult& result, int row) {
 
 } // namespace
 
+namespace {
+
+// What a shared store keeps alive for its table and its directory.
+struct SharedServer {
+    std::unique_ptr<PgConnection> connection;
+    ContactsCopy copy;
+};
+
+QString copyAge(const ContactsCopy& copy) {
+    return copy.refreshedAt().toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
+}
+
+} // namespace
+
 SharedContacts openSharedContacts(const ContactsStoreSetting& setting) {
-    auto connection = std::make_shared<PgConnection>(setting.server);
+    ContactsCopy copy(ContactsCopy::directoryFor(setting));
+    std::unique_ptr<PgConnection> connection;
+    try {
+        connection = std::make_unique<PgConnection>(setting.server);
+    } catch (const StoreUnreachableError& e) {
+        if (!copy.exists()) {
+            throw;
+        }
+        SharedContacts offline;
+        offline.offlineCopy = copy.directory();
+        offline.startNotice = e.text() + u" The contacts are read from this desk's copy of "_s + copyAge(copy) +
+                              u"; changes wait until the server answers."_s;
+        return offline;
+    }
     try {
         connection->exec(u"SELECT 1 FROM "_s + quotedIdentifier(setting.schema) + u".contacts LIMIT 0"_s);
     } catch (const StoreUnreachableError&) {
@@ -83,13 +111,28 @@ SharedContacts openSharedContacts(const ContactsStoreSetting& setting) {
         throw Error(u"The contacts server (%1) has no contacts table in the schema %2 (corvane-contacts "
                     u"setup-server makes it): %3"_s.arg(connection->describe(), setting.schema, e.text()));
     }
+    auto server = std::make_shared<SharedServer>(SharedServer{std::move(connection), copy});
     SharedContacts shared;
-    shared.keepAlive = connection;
-    shared.table = std::make_unique<PgContactsTable>(*connection, setting.schema);
-    shared.describe = connection->describe();
+    try {
+        server->copy.refresh(*server->connection, setting.schema);
+    } catch (const StoreUnreachableError&) {
+        throw;
+    } catch (const Error& e) {
+        shared.startNotice = u"This desk's copy of the contacts could not be brought up to date: "_s + e.text();
+    }
+    shared.keepAlive = server;
+    shared.table = std::make_unique<PgContactsTable>(*server->connection, setting.schema);
+    shared.describe = server->connection->describe();
     const QString schema = setting.schema;
-    PgConnection* raw = connection.get();
-    shared.directory = [raw, schema] { return std::make_unique<PgContactsStore>(*raw, schema); };
+    SharedServer* raw = server.get();
+    const auto notices = shared.notices;
+    shared.directory = [raw, schema, notices] {
+        return std::make_unique<PgContactsStore>(*raw->connection, schema, &raw->copy, [notices](const QString& text) {
+            if (*notices) {
+                (*notices)(text);
+            }
+        });
+    };
     return shared;
 }
 
