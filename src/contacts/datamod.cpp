@@ -26,6 +26,10 @@ TDataModule2::TDataModule2(const QString& programDirectory, SharedContacts share
     m_shared = true;
 }
 
+std::unique_ptr<ContactsChangeWatch> TDataModule2::watchChanges() {
+    return m_shared && m_sharedContacts.watch ? m_sharedContacts.watch() : nullptr;
+}
+
 std::unique_ptr<ContactDirectory> TDataModule2::directoryFor(contactsCursor& reader) {
     if (m_shared) {
         return m_sharedContacts.directory();

@@ -11,6 +11,16 @@ class ContactsDatabase;
 class ContactsTableAccess;
 class contactsCursor;
 
+// Tells a window that another desk changed the shared table: its socket becomes readable when a
+// notice may have come, and takeChanges says whether one did.
+class ContactsChangeWatch {
+public:
+    virtual ~ContactsChangeWatch() = default;
+    virtual int socket() const = 0;
+    // Throws corvane::Error when the server was lost.
+    virtual bool takeChanges() = 0;
+};
+
 // The contacts of a shared store, as the data module holds them: the table the cursors move over,
 // and how the engine's view of it is made; keepAlive holds what both use (the connection).
 struct SharedContacts {
@@ -25,6 +35,9 @@ struct SharedContacts {
     // Where the store says what happens to it later (the server lost or back); set by the program.
     std::shared_ptr<std::function<void(const QString&)>> notices =
         std::make_shared<std::function<void(const QString&)>>();
+    // A watch on the server's notices of its own, so that the windows can follow other desks'
+    // changes without taking the notices the engine's view needs.
+    std::function<std::unique_ptr<ContactsChangeWatch>()> watch;
 };
 
 // Points the contacts table at the program's directory and holds the one database connection that
@@ -53,6 +66,8 @@ public:
     std::unique_ptr<ContactDirectory> directoryFor(contactsCursor& reader);
     // What the store says once at the start; empty when nothing.
     const QString& storeNotice() const { return m_sharedContacts.startNotice; }
+    // A watch on other desks' changes; nothing for the table beside the program.
+    std::unique_ptr<ContactsChangeWatch> watchChanges();
     // Where the store says what happens to it later.
     void setStoreNotices(std::function<void(const QString&)> say) { *m_sharedContacts.notices = std::move(say); }
     // The table the cursors move over. Throws as database() does.

@@ -108,6 +108,9 @@ public:
     void ContactsDatabase1Click();
     void sendLaterButtonClick();
     void fillNamesListBox();
+    // The names list read again (another desk changed the table), the ticks and the pick kept on the
+    // names still there.
+    void refreshNamesListBox();
     void fillGroupslistbox();
     void namesListboxClick();
     void namesListboxStateChange(int index, Qt::CheckState oldState, Qt::CheckState newState);

@@ -61,6 +61,32 @@ void TForm1::fillNamesListBox() {
     namesListbox->setItemIndex(-1);
 }
 
+void TForm1::refreshNamesListBox() {
+    if (!m_contactsTable || !m_contactsTable->Active()) {
+        return;
+    }
+    QStringList ticked;
+    for (int i = 0; i < namesListbox->count(); ++i) {
+        if (namesListbox->state(i) == Qt::Checked) {
+            ticked.append(namesListbox->Items().item(i));
+        }
+    }
+    const int picked = namesListbox->ItemIndex();
+    const QString pickedName = picked >= 0 ? namesListbox->Items().item(picked) : QString();
+    namesListbox->Items().setItems(m_contactsTable->viewNames());
+    int pickedAgain = -1;
+    for (int i = 0; i < namesListbox->count(); ++i) {
+        const QString& name = namesListbox->Items().item(i);
+        if (ticked.contains(name)) {
+            namesListbox->Items().storeState(i, Qt::Checked);
+        }
+        if (!pickedName.isEmpty() && name == pickedName) {
+            pickedAgain = i;
+        }
+    }
+    namesListbox->setItemIndex(pickedAgain);
+}
+
 void TForm1::fillGroupslistbox() {
     groupsListBox->clear();
     for (int n = 1; n <= groupCount; ++n) {

@@ -629,6 +629,12 @@ void TcontactsGridForm::done(int result) {
     QDialog::done(result);
 }
 
+void TcontactsGridForm::followOtherDesks() {
+    if (isVisible()) {
+        reloadGrid();
+    }
+}
+
 void TcontactsGridForm::reloadGrid() {
     if (!m_cursor || !m_cursor->Active() || m_cursor->State() != dsBrowse) {
         return;

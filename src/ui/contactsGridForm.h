@@ -52,6 +52,9 @@ public:
 
     // Opens the cursor and fills the window; throws when the table cannot be opened.
     void FormShow();
+    // Another desk changed the table: the grid is read again when it shows and nothing is being
+    // edited (an edit under way is never disturbed; the refusal of a stale save shows the row).
+    void followOtherDesks();
     void InsertbuttonClick();
     void deleteButtonClick();
     void UpdatebuttonClick();

@@ -60,11 +60,49 @@ ProgramWindows::ProgramWindows(OperatorDialogs& dialogs, ModalRunner& modal, con
     if (!DataModule2.storeNotice().isEmpty()) {
         Form1.setStatusText(DataModule2.storeNotice());
     }
+    watchOtherDesks();
     // A site's services file goes over the built-in table before any window shows it.
     const QString servicesFile = findServicesFile(programDirectory, systemServicesFile);
     if (!servicesFile.isEmpty()) {
         readServicesFile(servicesFile, Form1.engine().serviceTable());
     }
+}
+
+void ProgramWindows::watchOtherDesks() {
+    try {
+        m_watch = DataModule2.watchChanges();
+    } catch (const Error& e) {
+        Form1.setStatusText(e.text()); // the windows follow other desks once the program is started again
+        return;
+    }
+    if (!m_watch) {
+        return;
+    }
+    // Several changes close together are followed once.
+    m_followTimer.setSingleShot(true);
+    m_followTimer.setInterval(followDelayMs);
+    QObject::connect(&m_followTimer, &QTimer::timeout, &Form1, [this] {
+        // Never a message box for what the operator did not do: a server lost meanwhile is said in
+        // the status bar.
+        try {
+            Form1.refreshNamesListBox();
+            contactsGridForm.followOtherDesks();
+        } catch (const Error& e) {
+            Form1.setStatusText(e.text());
+        }
+    });
+    m_watchNotifier = std::make_unique<QSocketNotifier>(m_watch->socket(), QSocketNotifier::Read);
+    QObject::connect(m_watchNotifier.get(), &QSocketNotifier::activated, &Form1, [this] {
+        try {
+            if (m_watch->takeChanges()) {
+                m_followTimer.start();
+            }
+        } catch (const Error& e) {
+            // The server went away: the windows stop following; paging goes on from the copy.
+            m_watchNotifier->setEnabled(false);
+            Form1.setStatusText(e.text());
+        }
+    });
 }
 
 } // namespace corvane

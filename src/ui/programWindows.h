@@ -12,6 +12,8 @@
 #include "ui/sendLater.h"
 #include "ui/viewContact.h"
 
+#include <QSocketNotifier>
+#include <QTimer>
 #include <memory>
 
 namespace corvane {
@@ -37,6 +39,9 @@ public:
                    const QString& systemServicesFile = QStringLiteral("/etc/corvane/services.ini"),
                    const QString& systemContactsFile = QStringLiteral("/etc/corvane/contacts.ini"));
 
+    // How soon after another desk's change the windows show it.
+    static constexpr int followDelayMs = 200;
+
     Settings settings;
     SystemClock systemClock;
     const Clock& clock;
@@ -49,6 +54,14 @@ public:
     TAboutForm AboutForm;
     TSendLaterForm SendLaterForm;
     TDataModule2 DataModule2;
+
+private:
+    // Follows other desks' changes of a shared table in the names list and the contacts window.
+    void watchOtherDesks();
+
+    std::unique_ptr<ContactsChangeWatch> m_watch;
+    std::unique_ptr<QSocketNotifier> m_watchNotifier;
+    QTimer m_followTimer;
 };
 
 } // namespace corvane

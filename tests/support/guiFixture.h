@@ -64,7 +64,8 @@ protected:
     TForm1& start(const std::vector<Contact>& contacts = {}) {
         // The machine's own /etc/corvane/services.ini is no business of a test.
         windows = std::make_unique<ProgramWindows>(dialogs, dialogs, dir.path(), clock.get(),
-                                                   dir.filePath(QStringLiteral("no-system-services.ini")));
+                                                   dir.filePath(QStringLiteral("no-system-services.ini")),
+                                                   dir.filePath(QStringLiteral("no-system-contacts.ini")));
         if (!contacts.empty()) {
             contactsCursor seed(windows->DataModule2);
             seed.Open();

@@ -82,6 +82,19 @@ struct SharedServer {
     ContactsCopy copy;
 };
 
+class PgChangeWatch final : public ContactsChangeWatch {
+public:
+    explicit PgChangeWatch(const QString& server)
+        : m_connection(server) {
+        m_connection.listen(QString::fromLatin1(contactsChannel));
+    }
+    int socket() const override { return m_connection.socket(); }
+    bool takeChanges() override { return !m_connection.takeNotifications().isEmpty(); }
+
+private:
+    PgConnection m_connection;
+};
+
 QString copyAge(const ContactsCopy& copy) {
     return copy.refreshedAt().toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
 }
@@ -126,6 +139,9 @@ SharedContacts openSharedContacts(const ContactsStoreSetting& setting) {
     const QString schema = setting.schema;
     SharedServer* raw = server.get();
     const auto notices = shared.notices;
+    shared.watch = [server = setting.server]() -> std::unique_ptr<ContactsChangeWatch> {
+        return std::make_unique<PgChangeWatch>(server);
+    };
     shared.directory = [raw, schema, notices] {
         return std::make_unique<PgContactsStore>(*raw->connection, schema, &raw->copy, [notices](const QString& text) {
             if (*notices) {
