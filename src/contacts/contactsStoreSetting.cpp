@@ -29,16 +29,7 @@ bool isConnectionText(const QString& text) {
 } // namespace
 
 QString findContactsStoreFile(const QString& programDirectory, const QString& systemFile) {
-    // A link that leads nowhere is a file the site meant to be read: reading it says so.
-    const auto present = [](const QString& path) {
-        const QFileInfo info(path);
-        return info.exists() || info.isSymLink();
-    };
-    const QString beside = programDirectory + u"/contacts.ini"_s;
-    if (present(beside)) {
-        return beside;
-    }
-    return !systemFile.isEmpty() && present(systemFile) ? systemFile : QString();
+    return findSiteFile(programDirectory, u"contacts.ini"_s, systemFile);
 }
 
 ContactsStoreSetting readContactsStoreFile(const QString& fileName) {

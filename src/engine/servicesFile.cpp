@@ -305,17 +305,7 @@ private:
 } // namespace
 
 QString findServicesFile(const QString& programDirectory, const QString& systemFile) {
-    // A link that leads nowhere is a file the site meant to be read: reading it says so, rather than
-    // paging through the built-in services.
-    const auto present = [](const QString& path) {
-        const QFileInfo info(path);
-        return info.exists() || info.isSymLink();
-    };
-    const QString beside = programDirectory + u"/services.ini"_s;
-    if (present(beside)) {
-        return beside;
-    }
-    return present(systemFile) ? systemFile : QString();
+    return findSiteFile(programDirectory, u"services.ini"_s, systemFile);
 }
 
 void readServicesFile(const QString& fileName, ServiceTable& table) {

@@ -108,6 +108,18 @@ std::optional<QByteArray> readUserFileBytes(const QString& fileName, qint64 maxB
     }
 }
 
+QString findSiteFile(const QString& programDirectory, const QString& fileName, const QString& systemFile) {
+    const auto present = [](const QString& path) {
+        const QFileInfo info(path);
+        return info.exists() || info.isSymLink();
+    };
+    const QString beside = programDirectory + u'/' + fileName;
+    if (present(beside)) {
+        return beside;
+    }
+    return !systemFile.isEmpty() && present(systemFile) ? systemFile : QString();
+}
+
 int lineOfFirstNul(QByteArrayView bytes) {
     const qsizetype at = bytes.indexOf('\0');
     if (at < 0) {

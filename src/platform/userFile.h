@@ -57,6 +57,11 @@ UserText decodeUserText(const QString& fileName, QByteArrayView bytes);
 // readUserFileBytes then decodeUserText; an absent file is an error.
 UserText readUserTextFile(const QString& fileName, qint64 maxBytes);
 
+// A site's file of that name (services.ini, contacts.ini): the one beside the program, else
+// systemFile, else nothing. A link that leads nowhere counts as there: reading it says so, rather
+// than the program going on without the file the site meant.
+QString findSiteFile(const QString& programDirectory, const QString& fileName, const QString& systemFile);
+
 // The line (1-based) of the first NUL byte, or 0 when there is none.
 int lineOfFirstNul(QByteArrayView bytes);
 

@@ -20,8 +20,7 @@ namespace corvane {
 namespace {
 
 test::PostgresServer& server() {
-    static test::PostgresServer running;
-    return running;
+    return test::PostgresServer::forThisRun();
 }
 
 class SharedContacts : public test::ContactsFixture {

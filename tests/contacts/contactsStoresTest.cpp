@@ -76,10 +76,8 @@ private:
     contactsCursor other{otherModule};
 };
 
-// One server for the whole run: starting one takes seconds. Each desk gets a database of its own.
 test::PostgresServer& server() {
-    static test::PostgresServer running;
-    return running;
+    return test::PostgresServer::forThisRun();
 }
 
 class PostgresDesk final : public Desk {

@@ -56,6 +56,11 @@ PostgresServer::PostgresServer()
     start();
 }
 
+PostgresServer& PostgresServer::forThisRun() {
+    static PostgresServer running;
+    return running;
+}
+
 PostgresServer::~PostgresServer() {
     if (m_problem.isEmpty()) {
         stop();

@@ -11,6 +11,9 @@ namespace corvane::test {
 class PostgresServer {
 public:
     PostgresServer();
+    // One server for the whole test program: starting one takes seconds. Each test makes a database
+    // of its own on it.
+    static PostgresServer& forThisRun();
     ~PostgresServer();
     PostgresServer(const PostgresServer&) = delete;
     PostgresServer& operator=(const PostgresServer&) = delete;

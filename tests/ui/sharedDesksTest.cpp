@@ -19,8 +19,7 @@ namespace corvane {
 namespace {
 
 test::PostgresServer& server() {
-    static test::PostgresServer running;
-    return running;
+    return test::PostgresServer::forThisRun();
 }
 
 class SharedDesks : public test::GuiFixture {
