@@ -7,6 +7,7 @@
 #include "contacts/contactsDatabase.h"
 #include "contacts/contactsStore.h"
 #include "contacts/datamod.h"
+#include "contacts/postgres/contactsCopy.h"
 #include "contacts/postgres/pgConnection.h"
 #include "contacts/postgres/pgContactsStore.h"
 #include "contacts/postgres/pgContactsTable.h"
@@ -83,7 +84,8 @@ test::PostgresServer& server() {
 class PostgresDesk final : public Desk {
 public:
     explicit PostgresDesk(const QString& database)
-        : other(database)
+        : connection(database)
+        , other(database)
         , mine((createContactsSchema(other, u"corvane"_s), database))
         , store(mine, u"corvane"_s) {}
     ContactDirectory& directory() override { return store; }
@@ -107,6 +109,7 @@ public:
     }
     PgContactsStore& pgStore() { return store; }
     PgConnection& otherDesk() { return other; }
+    const QString connection;
 
 private:
     PgConnection other;
@@ -452,6 +455,40 @@ TEST_F(SharedStore, TheTableRefusesASecondContactOfTheSameNameInAnyCase) {
         EXPECT_THROW(desk->add(again, u"2"_s, 1, {}), KeyViolationError) << again.toStdString();
     }
     EXPECT_NO_THROW(desk->add(u"Emile Zola"_s, u"3"_s, 1, {})) << "another letter is another name";
+}
+
+// With a copy, a server lost in the middle of the work is no end of it: the copy answers, that is
+// said once, and once the server answers again (tried again after the wait) it is read again and
+// that is said too.
+TEST_F(SharedStore, TheCopyAnswersWhileTheServerIsAwayAndTheServerWhenItIsBack) {
+    test::TempWorkingDir cache;
+    desk->add(u"Ann"_s, u"101"_s, 1, {1});
+    desk->add(u"Bob"_s, u"102"_s, 1, {1});
+    PgConnection& mine = desk->otherDesk();
+    ContactsCopy copy(cache.filePath(u"copy"_s));
+    copy.refresh(mine, u"corvane"_s);
+    QStringList said;
+    PgContactsStore store(
+        mine, u"corvane"_s, &copy, [&](const QString& text) { said.append(text); }, 0);
+    LookedUpContact found;
+    ASSERT_TRUE(store.lookupContact(u"Bob"_s, found));
+    ASSERT_TRUE(server().stop());
+    QStringList members;
+    store.readGroupMembers(1, [&](const contactRecordType& c) { members.append(c.name + u'=' + c.id); });
+    EXPECT_EQ(members, (QStringList{u"Ann=101"_s, u"Bob=102"_s}));
+    EXPECT_TRUE(store.offline());
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(u"this desk's copy of"_s)) << said[0].toStdString();
+    ASSERT_TRUE(server().start());
+    {
+        PgConnection another(desk->connection);
+        another.exec(u"UPDATE corvane.contacts SET \"id\" = '999' WHERE \"name\" = 'Bob'"_s);
+    }
+    ASSERT_TRUE(store.lookupContact(u"Bob"_s, found));
+    EXPECT_FALSE(store.offline());
+    EXPECT_EQ(found.id, u"999"_s) << "read from the server again";
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_EQ(said[1], u"The contacts server answers again."_s);
 }
 
 // A server that goes away is said as such, with the server named, not as a refused statement.

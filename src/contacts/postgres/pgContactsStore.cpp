@@ -121,12 +121,13 @@ void createContactsSchema(PgConnection& connection, const QString& schema) {
 }
 
 PgContactsStore::PgContactsStore(PgConnection& connection, const QString& schema, ContactsCopy* copy,
-                                 std::function<void(const QString&)> notice)
+                                 std::function<void(const QString&)> notice, int retryAfterMs)
     : m_connection(connection)
     , m_schema(schema)
     , m_table(quoted(schema) + u".contacts"_s)
     , m_copy(copy)
-    , m_notice(std::move(notice)) {
+    , m_notice(std::move(notice))
+    , m_retryAfterMs(retryAfterMs) {
     m_connection.listen(QString::fromLatin1(contactsChannel));
     ++m_roundTrips;
 }
@@ -171,7 +172,7 @@ ContactDirectory& PgContactsStore::goOffline(const QString& why) {
         say(why + u" The contacts are read from this desk's copy of "_s +
             m_copy->refreshedAt().toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s) + u'.');
     }
-    m_retry.setRemainingTime(retryMs);
+    m_retry.setRemainingTime(m_retryAfterMs);
     return *m_copyStore;
 }
 
@@ -180,7 +181,7 @@ bool PgContactsStore::backOnline() {
         return !m_offline;
     }
     if (!m_connection.reconnect()) {
-        m_retry.setRemainingTime(retryMs);
+        m_retry.setRemainingTime(m_retryAfterMs);
         return false;
     }
     m_connection.listen(QString::fromLatin1(contactsChannel));

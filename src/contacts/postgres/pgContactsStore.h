@@ -52,7 +52,7 @@ public:
     static constexpr int retryMs = 10000;
 
     PgContactsStore(PgConnection& connection, const QString& schema, ContactsCopy* copy = nullptr,
-                    std::function<void(const QString&)> notice = {});
+                    std::function<void(const QString&)> notice = {}, int retryAfterMs = retryMs);
     ~PgContactsStore() override;
 
     bool lookupContact(const QString& name, LookedUpContact& found) override;
@@ -87,6 +87,7 @@ private:
     bool m_offline = false;
     bool m_copyFaultSaid = false;
     QDeadlineTimer m_retry;
+    int m_retryAfterMs;
     // The copy, read as the table beside the program is read, while offline.
     std::unique_ptr<TDataModule2> m_copyModule;
     std::unique_ptr<contactsCursor> m_copyReader;
